@@ -6,6 +6,7 @@
 // hook addresses that apply to it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/core/decoded_op.h"
 #include "guest/core/guest_state.h"
 
 // An inclusive run of word addresses [first, last].
@@ -53,7 +55,26 @@ struct ProgramDiagnostics {
     std::vector<uint32_t> branches_without_code;       // branch sites whose direct target has no code
 };
 
-class GuestProgram;
+inline constexpr size_t kMaxLiveHooks = 4;
+
+// The decoded program: one op per word address from `base` on. Built only by
+// guest_program_build and never changed afterwards.
+class GuestProgram {
+public:
+    uint32_t base = 0;                 // guest address of ops[0]
+    uint32_t slot_count = 0;           // ops.size()
+    std::vector<DecodedOp> ops;        // NoCode where an address has no code
+    uint32_t hook_count = 0;
+    std::array<uint32_t, kMaxLiveHooks> hooks{};  // unused entries repeat hooks[0]
+
+    // The op at `address`, or null when the address is outside the table or
+    // not a multiple of 4.
+    const DecodedOp* op_at(uint32_t address) const {
+        const uint32_t offset = address - base;
+        const uint32_t index = (offset >> 2) | (offset << 30);  // misaligned offsets land far out of range
+        return index < slot_count ? &ops[index] : nullptr;
+    }
+};
 
 // Result of building a program: the program, or null with a reason.
 struct GuestProgramBuild {
