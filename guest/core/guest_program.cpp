@@ -67,6 +67,8 @@ uint32_t highest_address(const CodeSetLayout& layout) {
     return top;
 }
 
+bool is_float_carrier(OpKind kind) { return kind == OpKind::Lfd || kind == OpKind::Stfd || kind == OpKind::Stfdu; }
+
 // The stub slot index that `address` starts, or -1.
 int64_t stub_slot(const CodeSetLayout& layout, uint32_t address) {
     if (layout.stub_count == 0 || address < layout.stub_first) return -1;
@@ -102,7 +104,9 @@ GuestProgramBuild guest_program_build(const CodeSetLayout& layout, const uint8_t
         for (uint64_t address = run.first; address <= run.last; address += 4) {
             const auto a = static_cast<uint32_t>(address);
             const uint32_t word = read_word(copy, a - layout.block_address);
-            program->ops[(a - program->base) / 4] = decode_instruction(word, a, layout.extra_kinds);
+            DecodedOp op = decode_instruction(word, a, layout.extra_kinds);
+            if (!layout.float_carriers && is_float_carrier(op.kind)) op = DecodedOp{OpKind::Unsupported};
+            program->ops[(a - program->base) / 4] = op;
             code_addresses.push_back(a);
             ++*counter;
         }

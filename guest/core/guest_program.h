@@ -40,6 +40,7 @@ struct CodeSetLayout {
     uint32_t stub_count = 0;                   // number of slots (0: no stub area)
     CodeRun glue{1, 0};                        // pointer-call glue, decoded as ordinary code (first > last: none)
     uint32_t extra_kinds = kExtraNone;         // GuestExtraKinds
+    bool float_carriers = true;                // lfd, stfd, stfdu accepted (the game has them, the plug-in not)
     std::span<const uint32_t> live_hooks;      // at most 4; end a run when stop is kLivePlayStop
 };
 
