@@ -98,8 +98,9 @@ DecodedOp decode_stmw(const Context& c) {
     return op(OpKind::Stmw, field_d(c.word), a, 0, simm(c.word));
 }
 
-// bc: BO 12 (condition set) or 4 (clear) on cr0's LT, GT or EQ, or BO 16
-// (bdnz, whose unused BI field must be 0); no AA, no LK.
+// bc: BO 12 (condition set), 4 (clear) or 16 (bdnz) on cr0's LT, GT or EQ; no
+// AA, no LK. bdnz, blr and bctr ignore BI, which still may only name a cr0
+// bit the game tests.
 DecodedOp decode_bc(const Context& c) {
     const uint32_t w = c.word;
     const uint32_t bo = field_d(w);
@@ -109,7 +110,7 @@ DecodedOp decode_bc(const Context& c) {
     switch (bo) {
         case 12: return op(OpKind::BcTrue, 0, 0, bi, target);
         case 4: return op(OpKind::BcFalse, 0, 0, bi, target);
-        case 16: return bi == 0 ? op(OpKind::Bdnz, 0, 0, 0, target) : unsupported();  // BI unused: only 0
+        case 16: return op(OpKind::Bdnz, 0, 0, 0, target);
         default: return unsupported();
     }
 }
@@ -130,13 +131,13 @@ DecodedOp decode_op19(const Context& c) {
     if (field_b(w) != 0 || field_rc(w) != 0 || bi > 2) return unsupported();  // BH, reserved bits, LK
     if (xo == 16) {
         switch (bo) {
-            case 20: return bi == 0 ? op(OpKind::Blr, 0, 0, 0, 0) : unsupported();  // BI unused: only 0
+            case 20: return op(OpKind::Blr, 0, 0, 0, 0);
             case 12: return op(OpKind::BclrTrue, 0, 0, bi, 0);
             case 4: return op(OpKind::BclrFalse, 0, 0, bi, 0);
             default: return unsupported();
         }
     }
-    if (xo == 528 && bo == 20 && bi == 0) return op(OpKind::Bctr, 0, 0, 0, 0);
+    if (xo == 528 && bo == 20) return op(OpKind::Bctr, 0, 0, 0, 0);
     return unsupported();
 }
 

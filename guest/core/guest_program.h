@@ -49,8 +49,8 @@ struct ProgramDiagnostics {
     uint32_t instructions = 0;        // words in the runs
     uint32_t glue_instructions = 0;   // words of the glue
     uint32_t served_stubs = 0;        // stub slots targeted by a direct branch
-    uint32_t stub_calls = 0;          // direct branches (any form) into a stub slot
-    uint32_t glue_calls = 0;          // direct branches into the glue's first word
+    uint32_t stub_calls = 0;          // bl into a stub slot (any direct branch serves the slot)
+    uint32_t glue_calls = 0;          // bl into the glue's first word
     uint32_t unsupported_words = 0;   // words in runs or glue that stop with 2 (forced ones included)
     std::vector<uint32_t> unsupported_addresses;       // every unsupported word, forced ones included
     std::vector<uint32_t> branches_without_code;       // branch sites whose direct target has no code
