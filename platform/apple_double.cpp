@@ -1,0 +1,156 @@
+#include "platform/apple_double.h"
+
+#include <fcntl.h>
+#include <limits.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/atomic_replace.h"
+#include "platform/file_system_seam.h"
+#include "platform/host_files.h"
+
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+void put_be32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+struct Range {
+    uint64_t begin;
+    uint64_t end;
+};
+
+// Loads the whole sidecar of `name`, bounded by kAppleDoubleMaxBytes.
+int load_sidecar(int dirFd, const char* name, std::vector<uint8_t>* bytes) {
+    char sidecar[NAME_MAX + 1];
+    if (!sidecar_name(name, sidecar, sizeof sidecar)) return kSidecarFailed;
+    int fd = -1;
+    struct stat status {};
+    int opened = host_open_file_at(dirFd, sidecar, O_RDONLY, nullptr, &fd, &status);
+    if (opened == kHostMissing) return kSidecarMissing;
+    if (opened != kHostOpened) return kSidecarFailed;
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > kAppleDoubleMaxBytes) {
+        host_close(fd);
+        return kSidecarDamaged;
+    }
+    bytes->assign(static_cast<size_t>(status.st_size), 0);
+    bool read = host_read_exact(fd, bytes->data(), bytes->size());
+    host_close(fd);
+    return read ? kSidecarOk : kSidecarFailed;
+}
+
+}  // namespace
+
+bool sidecar_name(const char* name, char* out, size_t capacity) {
+    if (name == nullptr || out == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr)
+        return false;
+    size_t length = std::strlen(name);
+    if (length + 3 > capacity || length + 2 > NAME_MAX) return false;
+    out[0] = '.';
+    out[1] = '_';
+    std::memcpy(out + 2, name, length + 1);
+    return true;
+}
+
+int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view) {
+    if (bytes == nullptr || view == nullptr) return kSidecarDamaged;
+    *view = {};
+    if (size < kAppleDoubleHeaderBytes || size > kAppleDoubleMaxBytes) return kSidecarDamaged;
+    if (be32(bytes) != kAppleDoubleMagic || be32(bytes + 4) != kAppleDoubleVersion) return kSidecarDamaged;
+    size_t count = (size_t{bytes[24]} << 8) | bytes[25];
+    size_t tableEnd = kAppleDoubleHeaderBytes + count * kAppleDoubleEntryBytes;
+    if (count > kAppleDoubleMaxEntries || tableEnd > size) return kSidecarDamaged;
+
+    // Every entry must lie after the entry table and inside the file, and no
+    // two entries may share a byte: a damaged or hostile sidecar is refused
+    // rather than read in part.
+    Range used[kAppleDoubleMaxEntries];
+    size_t usedCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* entry = bytes + kAppleDoubleHeaderBytes + i * kAppleDoubleEntryBytes;
+        uint32_t id = be32(entry);
+        uint64_t offset = be32(entry + 4);
+        uint64_t length = be32(entry + 8);
+        if (offset < tableEnd || offset + length > size) return kSidecarDamaged;
+        if (length > 0) {
+            for (size_t k = 0; k < usedCount; ++k) {
+                if (offset < used[k].end && used[k].begin < offset + length) return kSidecarDamaged;
+            }
+            used[usedCount++] = {offset, offset + length};
+        }
+        AppleDoubleSpan* span = nullptr;
+        if (id == kAppleDoubleResourceForkId) span = &view->resourceFork;
+        if (id == kAppleDoubleFinderInfoId) span = &view->finderInfo;
+        if (span == nullptr) continue;
+        if (span->present) return kSidecarDamaged;  // the same entry twice
+        if (id == kAppleDoubleResourceForkId && length > kResourceForkMaxBytes) return kSidecarDamaged;
+        *span = {static_cast<uint32_t>(offset), static_cast<uint32_t>(length), true};
+    }
+    return kSidecarOk;
+}
+
+int sidecar_read_finder_info(int dirFd, const char* name, uint8_t finderInfo[kFinderInfoBytes]) {
+    std::vector<uint8_t> bytes;
+    int loaded = load_sidecar(dirFd, name, &bytes);
+    if (loaded != kSidecarOk) return loaded;
+    AppleDoubleView view{};
+    if (apple_double_parse(bytes.data(), bytes.size(), &view) != kSidecarOk) return kSidecarDamaged;
+    if (!view.finderInfo.present || view.finderInfo.length < kFinderInfoBytes) return kSidecarNoEntry;
+    std::memcpy(finderInfo, bytes.data() + view.finderInfo.offset, kFinderInfoBytes);
+    return kSidecarOk;
+}
+
+int sidecar_read_resource_fork(int dirFd, const char* name, std::vector<uint8_t>* fork) {
+    if (fork == nullptr) return kSidecarFailed;
+    std::vector<uint8_t> bytes;
+    int loaded = load_sidecar(dirFd, name, &bytes);
+    if (loaded != kSidecarOk) return loaded;
+    AppleDoubleView view{};
+    if (apple_double_parse(bytes.data(), bytes.size(), &view) != kSidecarOk) return kSidecarDamaged;
+    if (!view.resourceFork.present) return kSidecarNoEntry;
+    const uint8_t* begin = bytes.data() + view.resourceFork.offset;
+    fork->assign(begin, begin + view.resourceFork.length);
+    return kSidecarOk;
+}
+
+std::vector<uint8_t> apple_double_build(const uint8_t* finderInfo, const uint8_t* forkBytes,
+                                        size_t forkSize) {
+    const bool withFork = forkBytes != nullptr;
+    const uint32_t count = withFork ? 2 : 1;
+    const size_t finderOffset = kAppleDoubleHeaderBytes + count * kAppleDoubleEntryBytes;
+    const size_t forkOffset = finderOffset + kFinderInfoBytes;
+    std::vector<uint8_t> out(forkOffset + (withFork ? forkSize : 0), 0);
+    put_be32(out.data(), kAppleDoubleMagic);
+    put_be32(out.data() + 4, kAppleDoubleVersion);
+    out[25] = static_cast<uint8_t>(count);
+    uint8_t* entry = out.data() + kAppleDoubleHeaderBytes;
+    put_be32(entry, kAppleDoubleFinderInfoId);
+    put_be32(entry + 4, static_cast<uint32_t>(finderOffset));
+    put_be32(entry + 8, kFinderInfoBytes);
+    if (finderInfo != nullptr) std::memcpy(out.data() + finderOffset, finderInfo, kFinderInfoBytes);
+    if (withFork) {
+        entry += kAppleDoubleEntryBytes;
+        put_be32(entry, kAppleDoubleResourceForkId);
+        put_be32(entry + 4, static_cast<uint32_t>(forkOffset));
+        put_be32(entry + 8, static_cast<uint32_t>(forkSize));
+        std::copy(forkBytes, forkBytes + forkSize, out.begin() + static_cast<ptrdiff_t>(forkOffset));
+    }
+    return out;
+}
+
+int sidecar_write(int dirFd, const char* name, const uint8_t* finderInfo, const uint8_t* forkBytes,
+                  size_t forkSize, const TemporaryNameSource& names) {
+    char sidecar[NAME_MAX + 1];
+    if (!sidecar_name(name, sidecar, sizeof sidecar) || forkSize > kResourceForkMaxBytes)
+        return kAtomicFailed;
+    std::vector<uint8_t> image = apple_double_build(finderInfo, forkBytes, forkSize);
+    return atomic_replace_at(dirFd, sidecar, image.data(), image.size(), 0644, names, nullptr);
+}
