@@ -58,7 +58,7 @@ int wait_while_loading(ClassicWindowState* window, GuestState* state) {
 }
 
 int wait_for_mailbox(ClassicWindowState* window, GuestState* state) {
-    const bool at_main_loop = state->lr == kMainLoopReturn || window->liveInput != 0;
+    const bool at_main_loop = state->lr == kMainLoopWaitReturn || window->liveInput != 0;
     if (!at_main_loop || (window->eventPending == 0 && window->liveInput == 0)) return 2;
     const uint32_t kind = queued_kind(*window);
     if ((kind != kNullEvent && !kind_in_mask(kind, state->r[3])) || state->r[6] != 0) return 2;
@@ -88,7 +88,7 @@ int wait_for_mailbox(ClassicWindowState* window, GuestState* state) {
 
 int classic_wait_next_event(ClassicWindowState* window, GuestState* state) {
     if (window == nullptr || state == nullptr) return 2;
-    if (state->lr == kLoadingLoopReturn) return wait_while_loading(window, state);
+    if (state->lr == kLoadingWaitReturn) return wait_while_loading(window, state);
     return wait_for_mailbox(window, state);
 }
 

@@ -15,8 +15,8 @@
 
 // Return addresses that choose WaitNextEvent's rule: the game's loading and
 // idle loop, and its main loop.
-inline constexpr uint32_t kLoadingLoopReturn = 0x100010B4u;
-inline constexpr uint32_t kMainLoopReturn = 0x100033FCu;
+inline constexpr uint32_t kLoadingWaitReturn = 0x100010B4u;
+inline constexpr uint32_t kMainLoopWaitReturn = 0x100033FCu;
 // The loading loop's mask: every event but mouse-down, key-down and auto-key.
 inline constexpr uint32_t kLoadingEventMask = 0xFFD5u;
 inline constexpr uint32_t kLoadingMaxSleep = 60;

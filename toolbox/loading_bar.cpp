@@ -44,7 +44,8 @@ int new_control(ClassicWindowState* window, ClassicHeap* zone, GuestState* state
 
 int set_control_value(ClassicWindowState* window, ClassicHeap* zone, GuestState* state) {
     const int32_t value = static_cast<int16_t>(state->r[4] & 0xFFFFu);
-    window->progressValue = static_cast<int16_t>(std::clamp<int32_t>(value, 0, window->progressMaximum));
+    window->progressValue =
+        static_cast<int16_t>(std::max<int32_t>(0, std::min<int32_t>(value, window->progressMaximum)));
     window->loadingUpdates += 1;
     return draw_progress(window, zone, state);
 }

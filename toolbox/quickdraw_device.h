@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "guest/core/guest_state.h"
+#include "guest/game/address_map.h"
 
-// `mainDeviceBlock`: 120 bytes; its address is the device handle the game gets.
-inline constexpr uint32_t kMainDeviceBlock = 0x1004B000u;
-inline constexpr uint32_t kMainDeviceBlockSize = 120u;
+// `mainDeviceBlock` (kMainDeviceBlockSize bytes): its address is the device
+// handle the game gets.
+inline constexpr uint32_t kMainDeviceBlock = mainDeviceBlock;
 // Offset of gdFlags in the block, and the flags of a screen device that is
 // part of the device list (bits 15, 13, 11 and 0).
 inline constexpr uint32_t kMainDeviceFlagsOffset = 28u;

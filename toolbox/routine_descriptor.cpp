@@ -99,7 +99,8 @@ int classic_upp_unpin_audio(RoutineDescriptorEntry* table, uint32_t upp) {
 }
 
 int classic_upp_bridge(RoutineDescriptorEntry* table, ClassicHeap* zone, GuestState* state, uint32_t* pc) {
-    if (table == nullptr || zone == nullptr || state == nullptr || pc == nullptr) return 2;
+    if (table == nullptr || zone == nullptr || state == nullptr || state->bytes == nullptr || pc == nullptr)
+        return 2;
     const bool creating = *pc == kNewRoutineDescriptorStub;
     if (!creating && *pc != kDisposeRoutineDescriptorStub) return 2;
     if (ppc_store_caller_toc(state) != 0) return 1;

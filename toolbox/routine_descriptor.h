@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "guest/core/guest_state.h"
+#include "guest/game/address_map.h"
 #include "toolbox/heap.h"
 
 inline constexpr uint32_t kRoutineDescriptorCount = 32;
@@ -24,7 +25,6 @@ inline constexpr uint32_t kDoubleBackVectorA = 0x1002AF58u;
 inline constexpr uint32_t kDoubleBackVectorB = 0x1002AF48u;
 inline constexpr uint32_t kDoubleBackCodeA = 0x1001B620u;
 inline constexpr uint32_t kDoubleBackCodeB = 0x1001639Cu;
-inline constexpr uint32_t kGameToc = 0x1002A3A0u;
 
 // Import stubs of the two descriptor calls.
 inline constexpr uint32_t kNewRoutineDescriptorStub = 0x100285D0u;

@@ -56,7 +56,7 @@ int classic_sound_channel_dispose(SoundChannelRecord* record, ClassicHeap* zone,
 }
 
 int classic_sound_get_volume(GuestState* state, const OutputVolumes* volumes, uint32_t word_index) {
-    if (state == nullptr || volumes == nullptr || word_index > 1) return 2;
+    if (state == nullptr || state->bytes == nullptr || volumes == nullptr || word_index > 1) return 2;
     const uint32_t level = word_index == 0 ? volumes->firstVolume : volumes->secondVolume;
     if (ppc_store32(state, state->r[3], level) != 0) return 1;
     state->r[3] = 0;

@@ -6,8 +6,10 @@
 int classic_sound_start_bridge(StreamBinding* binding, RoutineDescriptorEntry* table,
                                DoubleBufferStream* stream, GuestState* state, uint32_t* pc, uint32_t stack,
                                uint32_t budget, AudioAcceptCallback accept, void* context) {
-    if (binding == nullptr || table == nullptr || stream == nullptr || state == nullptr || pc == nullptr)
+    if (binding == nullptr || table == nullptr || stream == nullptr || state == nullptr ||
+        state->bytes == nullptr || pc == nullptr) {
         return 2;
+    }
     if (*pc != kSndPlayDoubleBufferStub || accept == nullptr) return 2;
     if (ppc_store_caller_toc(state) != 0) return 1;
     const uint32_t channel = state->r[3];

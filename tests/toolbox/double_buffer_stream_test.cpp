@@ -145,6 +145,14 @@ TEST_F(DoubleBufferStreamTest, StopUnpinsAndUnbindsKeepingTheLastValues) {
     EXPECT_EQ(1, guest.table[0].useCount);
 }
 
+TEST_F(DoubleBufferStreamTest, StopIsRefusedWhenThePinHasGone) {
+    ASSERT_EQ(0, guest.start());
+    guest.table[0].useCount = 0;  // someone else released the pin
+    EXPECT_EQ(2, classic_audio_upp_stop(&guest.binding));
+    EXPECT_EQ(0u, guest.stream.active) << "the stream stops even so";
+    EXPECT_EQ(0, guest.table[0].useCount);
+}
+
 TEST_F(DoubleBufferStreamTest, FullCycleWithRefillsOnTheRealInterpreter) {
     ASSERT_EQ(0, guest.start());
     const uint8_t* bytes = guest.state().bytes;

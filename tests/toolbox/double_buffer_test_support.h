@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "guest/core/guest_program.h"
@@ -56,26 +57,37 @@ inline RefillProgram build_refill_program() {
     constexpr uint32_t kStubCount = 337;
     ProgramImage image(kBlock, kStubFirst + 24 * kStubCount - kBlock);
     RefillProgram built;
-    auto place = [&](uint32_t at, std::initializer_list<uint32_t> words) {
-        const uint32_t end = image.put(at, words);
-        built.runs.push_back({at, end - 4});
+    auto place = [&](uint32_t at, const std::vector<uint32_t>& words) {
+        image.put(at, words);
+        built.runs.push_back({at, at + 4 * static_cast<uint32_t>(words.size()) - 4});
     };
     const uint32_t ra = kDoubleBackCodeA;
     const uint32_t rb = kDoubleBackCodeB;
 
-    // Routine B and its misbehaviours (placed first: runs ascend).
-    place(rb, {lwz(9, 0xC64, 2), cmpwi(9, 1), beq(rb + 8, rb + 0x100), cmpwi(9, 2), beq(rb + 16, rb + 0x200),
-               cmpwi(9, 3), beq(rb + 24, rb + 0x300), cmpwi(9, 4), beq(rb + 32, rb + 0x400), cmpwi(9, 5),
-               beq(rb + 40, rb + 0x500), cmpwi(9, 6), beq(rb + 48, rb + 0x600), cmpwi(9, 7),
-               beq(rb + 56, rb + 0x700), b(rb + 60, ra)});
+    // Routine B (placed first: runs ascend). It reads the mode global and
+    // branches to the misbehaviour at rb + 0x100 x mode; mode 0 goes on to A.
+    std::vector<uint32_t> dispatch = {lwz(9, 0xC64, 2)};
+    for (uint32_t mode = 1; mode <= 7; ++mode) {
+        dispatch.push_back(cmpwi(9, static_cast<int32_t>(mode)));
+        dispatch.push_back(beq(rb + 4 * static_cast<uint32_t>(dispatch.size()), rb + 0x100 * mode));
+    }
+    dispatch.push_back(b(rb + 4 * static_cast<uint32_t>(dispatch.size()), ra));
+    place(rb, dispatch);
+    // 1: loops until the budget ends.
     place(rb + 0x100, {addi(10, 10, 1), b(rb + 0x104, rb + 0x100)});
+    // 2: calls another import (the stub slot after BlockMove).
     place(rb + 0x200, {mflr(0), stw(0, 8, 1), stwu(1, -64, 1), bl(rb + 0x20C, kOtherStub), addi(1, 1, 64),
                        lwz(0, 8, 1), mtlr(0), blr()});
+    // 3: loads from below guest memory.
     place(rb + 0x300, {lis(9, 0x0FFF), lwz(3, 0, 9), blr()});
+    // 4: clears its buffer's flags and returns.
     place(rb + 0x400, {li(6, 0), stw(6, 4, 4), blr()});
+    // 5: BlockMove with a count of -1.
     place(rb + 0x500, {mflr(0), stw(0, 8, 1), stwu(1, -64, 1), li(5, -1), bl(rb + 0x510, kBlockMoveStub),
                        addi(1, 1, 64), lwz(0, 8, 1), mtlr(0), blr()});
+    // 6: changes the header's sample rate, then refills like A.
     place(rb + 0x600, {lis(9, kHeader >> 16), li(10, 0x5622), stw(10, 8, 9), b(rb + 0x60C, ra)});
+    // 7: jumps to an address without code.
     place(rb + 0x700, {lis(9, 0x1000), mtctr(9), bctr()});
 
     // Routine A: the ordinary refill.

@@ -98,7 +98,7 @@ class EventCalls : public ::testing::Test {
 
 TEST_F(EventCalls, LoadingRuleSleepsAndClearsTheRecord) {
     window.eventPending = 1;  // the mailbox is not looked at
-    args(kLoadingLoopReturn, kLoadingEventMask, kRecord, 5);
+    args(kLoadingWaitReturn, kLoadingEventMask, kRecord, 5);
     ASSERT_EQ(0, classic_wait_next_event(&window, &memory.state()));
     EXPECT_EQ(1005u, window.ticks);
     EXPECT_EQ(0u, memory.state().r[3]);
@@ -130,7 +130,7 @@ TEST_F(EventCalls, LoadingRuleRefusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.ticks = c.ticks;
-        args(kLoadingLoopReturn, c.mask, c.record, c.sleep, c.region);
+        args(kLoadingWaitReturn, c.mask, c.record, c.sleep, c.region);
         const ClassicWindowState before = window;
         EXPECT_EQ(c.status, classic_wait_next_event(&window, &memory.state()));
         EXPECT_TRUE(window_unchanged(before));
@@ -138,7 +138,7 @@ TEST_F(EventCalls, LoadingRuleRefusals) {
     }
     // One below the top, a sleep of 1 still fits.
     window.ticks = 0xFFFFFFFEu;
-    args(kLoadingLoopReturn, kLoadingEventMask, kRecord, 1);
+    args(kLoadingWaitReturn, kLoadingEventMask, kRecord, 1);
     EXPECT_EQ(0, classic_wait_next_event(&window, &memory.state()));
     EXPECT_EQ(0xFFFFFFFFu, window.ticks);
 }
@@ -161,14 +161,14 @@ TEST_F(EventCalls, MailboxRuleTable) {
     const Bytes mouse_30 = event_bytes(kMouseDown, 0x1E, 0, 100, 200, 0);  // character byte 30, but a click
     const Bytes queued_null = event_bytes(kNullEvent, 0, 0, 40, 50, 0x0100);  // delivered as queued
     const Case cases[] = {
-        {"main loop, key-down", kMainLoopReturn, 0, true, key_up, kFullMask, 0, 0, 1, 0x4},
+        {"main loop, key-down", kMainLoopWaitReturn, 0, true, key_up, kFullMask, 0, 0, 1, 0x4},
         {"other site with live input", kOtherReturn, 1, true, auto_down, kFullMask, 0, 0, 1, 0x8},
-        {"mouse-down sets no direction", kMainLoopReturn, 0, true, mouse_30, 0x0002, 0, 0, 1, 0},
-        {"pending null record", kMainLoopReturn, 0, true, queued_null, 0, 0, 0, 0, 0},
-        {"main loop, nothing pending", kMainLoopReturn, 0, false, {}, kFullMask, 0, 2, kFullMask, 0},
+        {"mouse-down sets no direction", kMainLoopWaitReturn, 0, true, mouse_30, 0x0002, 0, 0, 1, 0},
+        {"pending null record", kMainLoopWaitReturn, 0, true, queued_null, 0, 0, 0, 0, 0},
+        {"main loop, nothing pending", kMainLoopWaitReturn, 0, false, {}, kFullMask, 0, 2, kFullMask, 0},
         {"other site before live input", kOtherReturn, 0, true, key_up, kFullMask, 0, 2, kFullMask, 0},
-        {"kind outside the mask", kMainLoopReturn, 0, true, key_up, 0x0002, 0, 2, 0x0002, 0},
-        {"mouse region", kMainLoopReturn, 0, true, key_up, kFullMask, 0x10003000u, 2, kFullMask, 0},
+        {"kind outside the mask", kMainLoopWaitReturn, 0, true, key_up, 0x0002, 0, 2, 0x0002, 0},
+        {"mouse region", kMainLoopWaitReturn, 0, true, key_up, kFullMask, 0x10003000u, 2, kFullMask, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,16 +79,20 @@ TEST_F(SoundStartBridge, RefusalsBeforeTheAcceptance) {
         const char* name;
         uint32_t pc;
         uint32_t r1;
+        uint32_t header;
         bool damage_header;
         bool bound_already;
         int status;
         bool toc_stored;
     };
     const Case cases[] = {
-        {"another stub", kSndPlayDoubleBufferStub + 24, kCallerStack, false, false, 2, false},
-        {"TOC store faults", kSndPlayDoubleBufferStub, 0x0FFFFF00u, false, false, 1, false},
-        {"header refused", kSndPlayDoubleBufferStub, kCallerStack, true, false, 2, true},
-        {"already bound", kSndPlayDoubleBufferStub, kCallerStack, false, true, 2, true},
+        {"another stub", kSndPlayDoubleBufferStub + 24, kCallerStack, kHeader, false, false, 2, false},
+        {"TOC store faults", kSndPlayDoubleBufferStub, 0x0FFFFF00u, kHeader, false, false, 1, false},
+        {"header refused", kSndPlayDoubleBufferStub, kCallerStack, kHeader, true, false, 2, true},
+        {"header outside memory", kSndPlayDoubleBufferStub, kCallerStack, 0x0FFFFF00u, false, false, 1, true},
+        {"header at the top of the address space", kSndPlayDoubleBufferStub, kCallerStack, 0xFFFFFFF0u, false,
+         false, 2, true},
+        {"already bound", kSndPlayDoubleBufferStub, kCallerStack, kHeader, false, true, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +103,7 @@ TEST_F(SoundStartBridge, RefusalsBeforeTheAcceptance) {
         GuestState& s = fresh.state();
         s.r[1] = c.r1;
         s.r[3] = kChannel;
-        s.r[4] = kHeader;
+        s.r[4] = c.header;
         uint32_t pc = c.pc;
         EXPECT_EQ(c.status, classic_sound_start_bridge(&fresh.binding, fresh.table, &fresh.stream, &s, &pc,
                                                        kSoundCallbackStack, kSoundCallbackBudget,
