@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "guest/game/address_map.h"
 #include "tests/toolbox/quickdraw_test_guest.h"
 #include "toolbox/gworld_bridge.h"
 #include "toolbox/heap.h"
 
-inline constexpr uint32_t kZoneCBase = 0x10080000u;
-inline constexpr uint32_t kZoneCLength = 0x100000u;
+inline constexpr uint32_t kZoneCBase = kZoneCStart;
+inline constexpr uint32_t kZoneCLength = kZoneCSize;
 inline constexpr uint32_t kStackTop = 0x10007000u;
-inline constexpr uint32_t kGameToc = 0x1002A3A0u;
 inline constexpr uint32_t kReturnAddress = 0x10001237u;  // low bits cleared on return
 inline constexpr uint32_t kBoundsRect = 0x10005000u;
 inline constexpr uint32_t kSourceRect = 0x10005008u;
