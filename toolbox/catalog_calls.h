@@ -37,7 +37,7 @@ int classic_child_catalog_pbcatinfo(const Catalog* catalog, const DirectoryState
 // the catalog; a name it lacks is unsupported (2), not fnfErr.
 int classic_game_catalog_fsspec(const Catalog* catalog, const VolumeNode* node, GuestState* state);
 
-// The catalog entry the specification at `spec` names, or null.
+// The catalog entry the FSSpec at `spec` names, or null.
 const CatalogEntry* root_spec(const Catalog* catalog, const VolumeNode* node, const GuestState* state,
                               uint32_t spec);
 
