@@ -1,5 +1,5 @@
 // Refusals and the fallback chain: calls nothing serves, addresses that are
-// no stubs, the arms not built yet, a menu bar and a plain resource released
+// no stubs, a selected arm that refuses, a menu bar and a plain resource released
 // through their bridges, misses answered as nil handles, and a session with
 // no resource file open.
 #include <gtest/gtest.h>
@@ -82,20 +82,25 @@ TEST_F(FallbackTest, CallsNothingServesAreRefusedUntouched) {
     for (const auto& [what, stub] : cases) expect_untouched_refusal(what, stub);
 }
 
-// The arms of the later stages stand in the table and refuse what they own.
-TEST_F(FallbackTest, ArmsNotBuiltYetRefuseTheirCalls) {
+// A selected arm answers for its call even when it refuses it: a sound
+// buffer asked for before zone C exists never reaches the memory bridge.
+TEST_F(FallbackTest, SelectedArmRefusesWithoutFallingThrough) {
     static const std::vector<uint8_t> image(10791, 0x22);
     ASSERT_EQ(exploration_enable_mod_plugin(session, &g(), image.data(), image.size()), 0);
     exploration_configure_continuation(session);
     g().r[3] = 8192;
     g().lr = 0x1001C8F8u;
     EXPECT_TRUE(same_route(dispatch_select(session, &g(), st::NewPtrClear), arm(50)));
-    mem().write32(kStack + 20, kUntouched);
+    const auto live_pointers = [this] {
+        uint32_t live = 0;
+        for (const HeapBlock& block : session->zoneA.pointerBlocks) live += block.live;
+        return live;
+    };
+    const uint32_t zoneAPointers = live_pointers();
     uint32_t pc = st::NewPtrClear;
     EXPECT_EQ(exploration_dispatch(session, &g(), &pc), 2u);
     EXPECT_EQ(pc, st::NewPtrClear);
-    EXPECT_EQ(mem().read32(kStack + 20), kUntouched);
-    EXPECT_EQ(g().r[3], 8192u) << "the call must not reach the memory bridge";
+    EXPECT_EQ(live_pointers(), zoneAPointers) << "the call must not reach the memory bridge";
 }
 
 TEST_F(FallbackTest, UnreadableHandleVariableOfHandToHandAnswersOne) {

@@ -1,5 +1,5 @@
-// The shape of the service table: order, stubs, arm 37's groups, and which
-// arms already have their services.
+// The shape of the service table: order, stubs, arm 37's groups, and that
+// every arm has its service.
 #include "session/dispatch_table.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +60,10 @@ TEST(DispatchTable, WindowStubsFormThreeGroupsOf1And18And23) {
     EXPECT_EQ(window.stubs.count, kWindowStubCount);
 }
 
-// The arms start-up needs have their services; the arms of the later stages
-// are in place with their selection and no service yet.
-TEST(DispatchTable, StartUpArmsHaveServices) {
-    const std::set<uint32_t> startup = {1,  23, 27, 28, 29, 53, 54, 55, 56, 58, 59, 60, 61, 62,
-                                        63, 64, 69, 70, 71, 72, 73, 75, 76, 77, 78, 79, 80, 81};
-    for (const DispatchArm& arm : kDispatchArms) {
-        EXPECT_EQ(arm.service != nullptr, startup.count(arm.number) == 1)
-            << "arm " << arm.number << " " << arm.name;
-    }
+// Every arm has its service.
+TEST(DispatchTable, EveryArmHasItsService) {
+    for (const DispatchArm& arm : kDispatchArms)
+        EXPECT_NE(arm.service, nullptr) << "arm " << arm.number << " " << arm.name;
 }
 
 TEST(DispatchTable, OwnCompletionArmsAreTheBridgingOnes) {

@@ -388,3 +388,23 @@ TEST(PublishTest, ZoneBNotMadeIsRefused) {
 }
 
 }  // namespace
+
+// The replaced file and the old catalog are disposed of; had the game locked
+// them, their lock slots go too, so the next handle given one of their master
+// pointers does not read as locked.
+TEST(PublishTest, DisposedHandlesLeaveTheLockTable) {
+    CatalogGround ground;
+    uint32_t index = 0;
+    ASSERT_EQ(ground.publish("Mine", level_file(1), &index), 0);
+    const uint32_t file = ground.file_handle(3);
+    const uint32_t catalog = ground.catalog().handle;
+    const uint32_t other = 0x10400040u;  // a locked handle publishing does not touch
+    ground.session->lockedHandles[0] = file;
+    ground.session->lockedHandles[5] = catalog;
+    ground.session->lockedHandles[7] = other;
+
+    ASSERT_EQ(ground.publish("Mine", level_file(2), &index), 0);
+    EXPECT_EQ(0u, ground.session->lockedHandles[0]) << "the replaced file's slot";
+    EXPECT_EQ(0u, ground.session->lockedHandles[5]) << "the old catalog's slot";
+    EXPECT_EQ(other, ground.session->lockedHandles[7]);
+}
