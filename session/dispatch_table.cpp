@@ -4,11 +4,13 @@
 
 #include "session/dispatch_arms.h"
 #include "session/dispatch_gates.h"
+#include "toolbox/window_bridge.h"
 #include "toolbox/gworld_bridge.h"
 
 namespace {
 
 namespace st = dispatch_stubs;
+namespace ws = window_stubs;
 namespace gate = dispatch_gate;
 namespace pick = dispatch_choose;
 namespace arm = dispatch_arm;
@@ -54,15 +56,17 @@ constexpr StatusPolicy kAs2 = StatusPolicy::kAsTwo;
 
 const std::array<uint32_t, kWindowStubCount> kWindowStubs = {
     // Group 1: windowEnabled alone.
-    0x1002A118u,
+    ws::kNewCWindow,
     // Group 2: also windowCreated.
-    0x10028888u, 0x10029758u, 0x10028690u, 0x100286F0u, 0x100296C8u, 0x100296E0u, 0x100297B8u, 0x100297E8u,
-    0x100297D0u, 0x10029728u, 0x10029740u, 0x10029800u, 0x10029C68u, 0x100295D8u, 0x10029608u, 0x10029998u,
-    0x10028810u, 0x10028828u,
+    ws::kLMGetMBarHeight, ws::kLMSetMBarHeight, ws::kGetPort, ws::kSetPort, ws::kNewRgn, ws::kCopyRgn,
+    ws::kRectRgn, ws::kSetRectRgn, ws::kSetClip, ws::kDisposeRgn, ws::kGetGrayRgn, ws::kUnionRgn,
+    ws::kPaintRect, ws::kHideCursor, ws::kShowCursor, ws::kDrawPicture, ws::kTextFont, ws::kTextSize,
     // Group 3: also the live stage.
-    0x10028E40u, 0x100288D0u, 0x10029140u, 0x10029170u, 0x10028A80u, 0x10028E58u, 0x10029C80u, 0x100297A0u,
-    0x10028A98u, 0x100291B8u, 0x10028930u, 0x10028A20u, 0x10028B58u, 0x10028B10u, 0x100290C8u, 0x100295C0u,
-    0x10028738u, 0x10029CF8u, 0x10029D10u, 0x100296F8u, 0x10029710u, 0x10029CC8u, 0x10029CE0u};
+    ws::kDelay, ws::kNewControl, ws::kGetControlValue, ws::kGetControlMaximum, ws::kSetControlValue,
+    ws::kDisposeControl, ws::kTickCount, ws::kGetDblTime, ws::kWaitNextEvent, ws::kInvalRect,
+    ws::kBeginUpdate, ws::kEndUpdate, ws::kFindWindow, ws::kPtInRect, ws::kAcceptsZero, ws::kNoteDrawn,
+    ws::kFlushEvents, ws::kEventAvail, ws::kGetNextEvent, ws::kSectRgn, ws::kPaintRgn, ws::kGetMouse,
+    ws::kSectRect};
 
 // clang-format off
 const std::array<DispatchArm, kDispatchArmCount> kDispatchArms = {{

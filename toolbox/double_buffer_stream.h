@@ -18,6 +18,7 @@
 
 #include "guest/core/guest_program.h"
 #include "guest/core/guest_state.h"
+#include "guest/game/import_stubs.h"
 #include "toolbox/routine_descriptor.h"
 
 struct DoubleBufferStream {
@@ -87,8 +88,8 @@ inline constexpr uint32_t kDoubleBufferHeadSize = 16;  // dbNumFrames, dbFlags, 
 // What the session passes for every stream.
 inline constexpr uint32_t kSoundCallbackStack = 0x101F0000u;
 inline constexpr uint32_t kSoundCallbackBudget = 100000u;
-inline constexpr uint32_t kSndPlayDoubleBufferStub = 0x10029A28u;
-inline constexpr uint32_t kBlockMoveStub = 0x10028330u;
+inline constexpr uint32_t kSndPlayDoubleBufferStub = game_stubs::SndPlayDoubleBuffer;
+inline constexpr uint32_t kBlockMoveStub = game_stubs::BlockMove;
 inline constexpr uint32_t kSoundCallbackSentinel = 0xFFFFFFFCu;
 
 // ---- Reading a header ----

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "guest/core/guest_state.h"
+#include "guest/game/import_stubs.h"
 #include "toolbox/catalog.h"
 #include "toolbox/volume_records.h"
 
@@ -13,11 +14,11 @@ inline constexpr int kOpenFileSlots = 32;
 inline constexpr int16_t kFirstFileRefNum = 256;  // slot i is reference number 256 + i
 
 // The game's import stubs of the five file calls.
-inline constexpr uint32_t kStubFSOpen = 0x10029BF0u;
-inline constexpr uint32_t kStubGetEOF = 0x10029F68u;
-inline constexpr uint32_t kStubSetFPos = 0x10029B60u;
-inline constexpr uint32_t kStubFSRead = 0x10029C20u;
-inline constexpr uint32_t kStubFSClose = 0x10029B90u;
+inline constexpr uint32_t kStubFSOpen = game_stubs::FSOpen;
+inline constexpr uint32_t kStubGetEOF = game_stubs::GetEOF;
+inline constexpr uint32_t kStubSetFPos = game_stubs::SetFPos;
+inline constexpr uint32_t kStubFSRead = game_stubs::FSRead;
+inline constexpr uint32_t kStubFSClose = game_stubs::FSClose;
 
 struct OpenFileSlot {
     int32_t fd;         // read-only, no-follow, close-on-exec; owned while isOpen

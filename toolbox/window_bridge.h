@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "guest/core/guest_state.h"
+#include "guest/game/import_stubs.h"
 #include "toolbox/gworld_state.h"
 #include "toolbox/heap.h"
 #include "toolbox/pixels_palette.h"
@@ -42,10 +43,10 @@ inline constexpr uint32_t kTextSize = 0x10028828u;
 inline constexpr uint32_t kDelay = 0x10028E40u;
 inline constexpr uint32_t kTickCount = 0x10029C80u;
 inline constexpr uint32_t kGetDblTime = 0x100297A0u;
-inline constexpr uint32_t kWaitNextEvent = 0x10028A98u;
+inline constexpr uint32_t kWaitNextEvent = game_stubs::WaitNextEvent;
 inline constexpr uint32_t kFlushEvents = 0x10028738u;
-inline constexpr uint32_t kEventAvail = 0x10029CF8u;
-inline constexpr uint32_t kGetNextEvent = 0x10029D10u;
+inline constexpr uint32_t kEventAvail = game_stubs::EventAvail;
+inline constexpr uint32_t kGetNextEvent = game_stubs::GetNextEvent;
 inline constexpr uint32_t kGetMouse = 0x10029CC8u;
 inline constexpr uint32_t kNewControl = 0x100288D0u;
 inline constexpr uint32_t kGetControlValue = 0x10029140u;

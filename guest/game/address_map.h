@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "guest/core/guest_state.h"
+#include "guest/game/import_stubs.h"
 
 // ---- Guest memory ----
 
@@ -162,29 +163,7 @@ inline constexpr std::array<uint32_t, 3> kGameLiveHooks = {kLiveHookQuit, kLiveH
 
 // ---- Import stubs the system names ----
 
-namespace game_stubs {
-inline constexpr uint32_t NewPtrClear = 0x100282B8u;
-inline constexpr uint32_t BlockMove = 0x10028330u;
-inline constexpr uint32_t MemError = 0x10028390u;
-inline constexpr uint32_t HUnlock = 0x10028450u;
-inline constexpr uint32_t SetHandleSize = 0x10028678u;
-inline constexpr uint32_t WaitNextEvent = 0x10028A98u;
-inline constexpr uint32_t HLock = 0x10028C60u;
-inline constexpr uint32_t NewHandleClear = 0x10029548u;  // the game's cleared handle allocation
-inline constexpr uint32_t GetResource = 0x10029650u;
-inline constexpr uint32_t CloseResFile = 0x10029668u;
-inline constexpr uint32_t PluginCall = 0x100296B0u;  // the game's call of its music plug-in
-inline constexpr uint32_t NewGWorld = 0x10029878u;
-inline constexpr uint32_t DetachResource = 0x10029950u;
-inline constexpr uint32_t HandleCall = 0x10029968u;  // the call made on each loaded handle
-inline constexpr uint32_t FSClose = 0x10029B90u;
-inline constexpr uint32_t FSOpen = 0x10029BF0u;
-inline constexpr uint32_t FSRead = 0x10029C20u;
-inline constexpr uint32_t PrimeTime = 0x10029C98u;
-inline constexpr uint32_t EventAvail = 0x10029CF8u;
-inline constexpr uint32_t GetNextEvent = 0x10029D10u;
-inline constexpr uint32_t GetEOF = 0x10029F68u;
-}  // namespace game_stubs
+// The import stubs by name are in guest/game/import_stubs.h.
 
 // ---- Call sites on which services are keyed (return address in lr) ----
 
@@ -204,21 +183,21 @@ inline constexpr std::array<KnownCallSite, 27> kKnownCallSites = {{
     {0x10000E84u, game_stubs::DetachResource, "'Maze' follow-up"},
     {0x10000E9Cu, game_stubs::SetHandleSize, "'Maze' follow-up: size = s16 at 2 plus 6"},
     {0x10000EA4u, game_stubs::MemError, "'Maze' follow-up"},
-    {0x10000EC0u, game_stubs::HandleCall, "'Maze' follow-up"},
+    {0x10000EC0u, game_stubs::HeldResourceEnd, "'Maze' follow-up"},
     {0x10000F28u, game_stubs::GetResource, "'XSht' 128 + i"},
     {0x10000F44u, game_stubs::DetachResource, "'XSht' follow-up"},
-    {0x10000F54u, game_stubs::HandleCall, "'XSht' follow-up"},
+    {0x10000F54u, game_stubs::HeldResourceEnd, "'XSht' follow-up"},
     {0x10000FA4u, game_stubs::CloseResFile, "closing the loader's file 5"},
     {0x10001010u, game_stubs::CloseResFile, "closing the loader's file 4"},
     {0x100015BCu, game_stubs::GetResource, "sprite resource of the type at 0x1002CC60"},
     {0x100015D0u, game_stubs::DetachResource, "sprite follow-up"},
     {0x100015E8u, game_stubs::SetHandleSize, "sprite follow-up"},
     {0x100015F0u, game_stubs::MemError, "sprite follow-up"},
-    {0x1000160Cu, game_stubs::HandleCall, "sprite follow-up"},
+    {0x1000160Cu, game_stubs::HeldResourceEnd, "sprite follow-up"},
     {0x100167C8u, game_stubs::MemError, "after the sound set-up's 512-byte NewPtrClear"},
     {0x10016E60u, game_stubs::GetResource, "'snd ' 128 to 139 from file 4"},
     {0x10016E88u, game_stubs::DetachResource, "sound effect follow-up"},
-    {0x10016E98u, game_stubs::HandleCall, "sound effect follow-up"},
+    {0x10016E98u, game_stubs::HeldResourceEnd, "sound effect follow-up"},
     {0x10012078u, game_stubs::HLock, "locking 'vers' 1"},
     {0x100120A4u, game_stubs::HUnlock, "unlocking 'vers' 1"},
     {0x1001BA48u, game_stubs::HLock, "locking the music plug-in's code handle"},

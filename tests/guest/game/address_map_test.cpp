@@ -18,11 +18,11 @@ bool in_code_run(uint32_t address) {
 
 TEST(AddressMap, NamedStubsStartSlots) {
     namespace s = game_stubs;
-    const uint32_t stubs[] = {s::NewPtrClear,    s::BlockMove,     s::MemError,   s::HUnlock,
-                              s::SetHandleSize,  s::WaitNextEvent, s::HLock,      s::NewHandleClear,
-                              s::GetResource,    s::CloseResFile,  s::PluginCall, s::NewGWorld,
-                              s::DetachResource, s::HandleCall,    s::FSClose,    s::FSOpen,
-                              s::FSRead,         s::PrimeTime,     s::EventAvail, s::GetNextEvent,
+    const uint32_t stubs[] = {s::NewPtrClear,    s::BlockMove,       s::MemError,   s::HUnlock,
+                              s::SetHandleSize,  s::WaitNextEvent,   s::HLock,      s::NewHandleClear,
+                              s::GetResource,    s::CloseResFile,    s::PluginCall, s::NewGWorld,
+                              s::DetachResource, s::HeldResourceEnd, s::FSClose,    s::FSOpen,
+                              s::FSRead,         s::PrimeTime,       s::EventAvail, s::GetNextEvent,
                               s::GetEOF};
     for (uint32_t stub : stubs) {
         EXPECT_GE(stub, kStubAreaStart) << hex32(stub);
