@@ -54,7 +54,8 @@ void BM_GuestLoop(benchmark::State& bench) {
         if (result != kRunBudgetUsed) bench.SkipWithError("the loop stopped");
         executed += control.steps;
     }
-    bench.counters["guest_ips"] = benchmark::Counter(static_cast<double>(executed), benchmark::Counter::kIsRate);
+    bench.counters["guest_ips"] =
+        benchmark::Counter(static_cast<double>(executed), benchmark::Counter::kIsRate);
     bench.SetItemsProcessed(static_cast<int64_t>(executed));
 }
 

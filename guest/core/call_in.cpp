@@ -43,7 +43,8 @@ CallInOutcome guest_call_in(const GuestProgram& program, const GuestState& state
             outcome.status = kCallInTooManyServices;
             break;
         }
-        outcome.service_status = plan.service == nullptr ? 2 : plan.service(plan.service_context, &work, &control.pc);
+        outcome.service_status =
+            plan.service == nullptr ? 2 : plan.service(plan.service_context, &work, &control.pc);
         if (outcome.service_status != 0) {
             outcome.status = kCallInServiceFailed;
             break;

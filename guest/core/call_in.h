@@ -20,21 +20,21 @@
 using CallInService = int (*)(void* context, GuestState* state, uint32_t* pc);
 
 enum class BudgetPolicy : uint8_t {
-    kFail,                  // a used-up budget fails the call-in
+    kFail,                    // a used-up budget fails the call-in
     kContinueWithFreshSteps,  // steps start again from 0 and the routine runs on
 };
 
 struct CallInPlan {
-    uint32_t entry = 0;        // the routine's code address
-    uint32_t stack_top = 0;    // r1; must lie inside guest memory (its last byte below it)
-    uint32_t toc = 0;          // r2
-    uint32_t sentinel = 0;     // lr and stop; a multiple of 4 outside the code
-    uint32_t args[8] = {};     // r3.. in order
+    uint32_t entry = 0;      // the routine's code address
+    uint32_t stack_top = 0;  // r1; must lie inside guest memory (its last byte below it)
+    uint32_t toc = 0;        // r2
+    uint32_t sentinel = 0;   // lr and stop; a multiple of 4 outside the code
+    uint32_t args[8] = {};   // r3.. in order
     uint32_t arg_count = 0;
-    uint32_t budget = 0;       // steps per run
+    uint32_t budget = 0;  // steps per run
     BudgetPolicy on_budget = BudgetPolicy::kFail;
-    uint32_t max_runs = 0;     // runs of the routine, 0 for no limit
-    uint32_t max_services = 0; // serviced import calls, 0 for no limit
+    uint32_t max_runs = 0;            // runs of the routine, 0 for no limit
+    uint32_t max_services = 0;        // serviced import calls, 0 for no limit
     CallInService service = nullptr;  // null: any import call fails the call-in
     void* service_context = nullptr;
 };
@@ -46,20 +46,20 @@ enum CallInStatus : int {
     kCallInServiceFailed = 3,  // the service refused an import call
     kCallInTooManyRuns = 4,
     kCallInTooManyServices = 5,
-    kCallInNoStack = 6,        // the stack top is not inside guest memory
+    kCallInNoStack = 6,  // the stack top is not inside guest memory
     kCallInBadArguments = 7,
 };
 
 struct CallInOutcome {
     int status = kCallInBadArguments;
-    int run_result = 0;       // the last run's result
-    int service_status = 0;   // the refused service's status
-    uint32_t r3 = 0;          // the routine's result when it returned
-    uint32_t pc = 0;          // where the last run stopped
-    uint32_t steps = 0;       // steps of the last run
-    uint32_t services = 0;    // import calls serviced
+    int run_result = 0;      // the last run's result
+    int service_status = 0;  // the refused service's status
+    uint32_t r3 = 0;         // the routine's result when it returned
+    uint32_t pc = 0;         // where the last run stopped
+    uint32_t steps = 0;      // steps of the last run
+    uint32_t services = 0;   // import calls serviced
     uint32_t runs = 0;
-    GuestState registers{};   // the routine's register file at the end, for failure reports
+    GuestState registers{};  // the routine's register file at the end, for failure reports
 };
 
 // Runs the routine described by `plan` over `program`. `state` is only read:

@@ -10,14 +10,28 @@
 
 namespace {
 
-constexpr uint32_t field_d(uint32_t w) { return (w >> 21) & 31u; }
-constexpr uint32_t field_a(uint32_t w) { return (w >> 16) & 31u; }
-constexpr uint32_t field_b(uint32_t w) { return (w >> 11) & 31u; }
-constexpr uint32_t field_rc(uint32_t w) { return w & 1u; }
-constexpr uint32_t simm(uint32_t w) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w & 0xFFFFu))); }
-constexpr uint32_t uimm(uint32_t w) { return w & 0xFFFFu; }
+constexpr uint32_t field_d(uint32_t w) {
+    return (w >> 21) & 31u;
+}
+constexpr uint32_t field_a(uint32_t w) {
+    return (w >> 16) & 31u;
+}
+constexpr uint32_t field_b(uint32_t w) {
+    return (w >> 11) & 31u;
+}
+constexpr uint32_t field_rc(uint32_t w) {
+    return w & 1u;
+}
+constexpr uint32_t simm(uint32_t w) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w & 0xFFFFu)));
+}
+constexpr uint32_t uimm(uint32_t w) {
+    return w & 0xFFFFu;
+}
 
-constexpr DecodedOp unsupported() { return DecodedOp{OpKind::Unsupported, 0, 0, 0, 0}; }
+constexpr DecodedOp unsupported() {
+    return DecodedOp{OpKind::Unsupported, 0, 0, 0, 0};
+}
 
 constexpr DecodedOp op(OpKind kind, uint32_t d, uint32_t a, uint32_t b, uint32_t imm) {
     return DecodedOp{kind, static_cast<uint8_t>(d), static_cast<uint8_t>(a), static_cast<uint8_t>(b), imm};
@@ -106,12 +120,17 @@ DecodedOp decode_bc(const Context& c) {
     const uint32_t bo = field_d(w);
     const uint32_t bi = field_a(w);
     if ((w & 3u) != 0 || bi > 2) return unsupported();
-    const uint32_t target = c.address + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w & 0xFFFCu)));
+    const uint32_t target =
+        c.address + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w & 0xFFFCu)));
     switch (bo) {
-        case 12: return op(OpKind::BcTrue, 0, 0, bi, target);
-        case 4: return op(OpKind::BcFalse, 0, 0, bi, target);
-        case 16: return op(OpKind::Bdnz, 0, 0, 0, target);
-        default: return unsupported();
+        case 12:
+            return op(OpKind::BcTrue, 0, 0, bi, target);
+        case 4:
+            return op(OpKind::BcFalse, 0, 0, bi, target);
+        case 16:
+            return op(OpKind::Bdnz, 0, 0, 0, target);
+        default:
+            return unsupported();
     }
 }
 
@@ -131,10 +150,14 @@ DecodedOp decode_op19(const Context& c) {
     if (field_b(w) != 0 || field_rc(w) != 0 || bi > 2) return unsupported();  // BH, reserved bits, LK
     if (xo == 16) {
         switch (bo) {
-            case 20: return op(OpKind::Blr, 0, 0, 0, 0);
-            case 12: return op(OpKind::BclrTrue, 0, 0, bi, 0);
-            case 4: return op(OpKind::BclrFalse, 0, 0, bi, 0);
-            default: return unsupported();
+            case 20:
+                return op(OpKind::Blr, 0, 0, 0, 0);
+            case 12:
+                return op(OpKind::BclrTrue, 0, 0, bi, 0);
+            case 4:
+                return op(OpKind::BclrFalse, 0, 0, bi, 0);
+            default:
+                return unsupported();
         }
     }
     if (xo == 528 && bo == 20) return op(OpKind::Bctr, 0, 0, 0, 0);
@@ -199,30 +222,40 @@ constexpr uint32_t kSprLr = 8;
 constexpr uint32_t kSprCtr = 9;
 
 // The SPR number of mfspr/mtspr, whose two 5-bit halves are swapped in the word.
-constexpr uint32_t spr_number(uint32_t w) { return field_a(w) | (field_b(w) << 5); }
+constexpr uint32_t spr_number(uint32_t w) {
+    return field_a(w) | (field_b(w) << 5);
+}
 
 DecodedOp decode_extended_row(const ExtendedRow& row, const Context& c) {
     const uint32_t w = c.word;
     const uint32_t d = field_d(w), a = field_a(w), b = field_b(w);
-    if (row.requires_kinds != 0 && (c.extra_kinds & row.requires_kinds) != row.requires_kinds) return unsupported();
+    if (row.requires_kinds != 0 && (c.extra_kinds & row.requires_kinds) != row.requires_kinds)
+        return unsupported();
     OpKind kind = field_rc(w) ? row.record : row.plain;
     if (kind == OpKind::Unsupported) return unsupported();
     switch (row.form) {
-        case Form::Arith: return op(kind, d, a, b, 0);
-        case Form::ArithUnary: return b == 0 ? op(kind, d, a, 0, 0) : unsupported();
+        case Form::Arith:
+            return op(kind, d, a, b, 0);
+        case Form::ArithUnary:
+            return b == 0 ? op(kind, d, a, 0, 0) : unsupported();
         case Form::Logic:
             // The only record form of or is mr. (rS = rB).
             if (kind == OpKind::OrDot && d != b) return unsupported();
             return op(kind, a, d, b, 0);
-        case Form::LogicUnary: return b == 0 ? op(kind, a, d, 0, 0) : unsupported();
-        case Form::ShiftImm: return op(kind, a, d, b, 0);
-        case Form::Compare: return d == 0 ? op(kind, 0, a, b, 0) : unsupported();
-        case Form::MoveFromSpr: return spr_number(w) == kSprLr ? op(kind, d, 0, 0, 0) : unsupported();
+        case Form::LogicUnary:
+            return b == 0 ? op(kind, a, d, 0, 0) : unsupported();
+        case Form::ShiftImm:
+            return op(kind, a, d, b, 0);
+        case Form::Compare:
+            return d == 0 ? op(kind, 0, a, b, 0) : unsupported();
+        case Form::MoveFromSpr:
+            return spr_number(w) == kSprLr ? op(kind, d, 0, 0, 0) : unsupported();
         case Form::MoveToSpr:
             if (spr_number(w) == kSprLr) return op(OpKind::Mtlr, d, 0, 0, 0);
             if (spr_number(w) == kSprCtr) return op(OpKind::Mtctr, d, 0, 0, 0);
             return unsupported();
-        case Form::Indexed: return a != 0 ? op(kind, d, a, b, 0) : unsupported();
+        case Form::Indexed:
+            return a != 0 ? op(kind, d, a, b, 0) : unsupported();
     }
     return unsupported();
 }
@@ -277,7 +310,9 @@ constexpr PrimaryRow kPrimaryRows[] = {
     {55, decode_d_memory<OpKind::Stfdu, true, false>},
 };
 
-DecodedOp decode_unsupported(const Context&) { return unsupported(); }
+DecodedOp decode_unsupported(const Context&) {
+    return unsupported();
+}
 
 // The dense 64-entry table, prefilled with the unsupported decoder; building
 // it fails to compile if two rows claim one opcode.

@@ -18,7 +18,9 @@ inline bool in_range(uint32_t base, uint32_t size, uint32_t a, uint32_t n) {
     return a >= base && size >= n && a - base <= size - n;
 }
 
-inline uint16_t read_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t read_be16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 inline void write_be16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 8);
@@ -47,7 +49,8 @@ inline int ppc_load8(const GuestState* s, uint32_t a, uint32_t* out) {
 inline int ppc_load16_signed(const GuestState* s, uint32_t a, uint32_t* out) {
     if (!guest_memory_detail::in_range(s->base, s->size, a, 2) || (a & 1u) != 0) return 1;
     const uint8_t* p = s->bytes + (a - s->base);
-    *out = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(guest_memory_detail::read_be16(p))));
+    *out =
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(guest_memory_detail::read_be16(p))));
     return 0;
 }
 

@@ -1,12 +1,13 @@
 // Building a guest program from its code set and a private copy of its code
 // block: every word of the runs and the glue is decoded once; stub slots are
 // served exactly when a direct branch of the code targets them.
+#include "guest/core/guest_program.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "guest/core/decoded_op.h"
-#include "guest/core/guest_program.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ std::string check_layout(const CodeSetLayout& layout, size_t block_size) {
     for (const CodeRun& run : layout.runs) {
         if (!run_fits_block(run, layout.block_address, block_size))
             return "code run " + hex(run.first) + ".." + hex(run.last) + " does not fit the block";
-        if (any && run.first <= previous_last) return "code runs overlap or are not ascending at " + hex(run.first);
+        if (any && run.first <= previous_last)
+            return "code runs overlap or are not ascending at " + hex(run.first);
         previous_last = run.last;
         any = true;
     }
@@ -46,7 +48,8 @@ std::string check_layout(const CodeSetLayout& layout, size_t block_size) {
         if ((layout.stub_first & 3u) != 0 || layout.stub_stride < 4 || (layout.stub_stride & 3u) != 0 ||
             layout.stub_first < layout.block_address)
             return "malformed import stub area";
-        const uint64_t last_stub = uint64_t{layout.stub_first} + uint64_t{layout.stub_stride} * (layout.stub_count - 1);
+        const uint64_t last_stub =
+            uint64_t{layout.stub_first} + uint64_t{layout.stub_stride} * (layout.stub_count - 1);
         if (last_stub > 0xFFFFFFFCull) return "import stub area passes the end of the address space";
     }
     if (layout.live_hooks.size() > kMaxLiveHooks) return "too many live-play hooks";
@@ -63,11 +66,14 @@ uint32_t highest_address(const CodeSetLayout& layout) {
     uint32_t top = layout.block_address;
     for (const CodeRun& run : layout.runs) top = std::max(top, run.last);
     if (layout.glue.first <= layout.glue.last) top = std::max(top, layout.glue.last);
-    if (layout.stub_count != 0) top = std::max(top, layout.stub_first + layout.stub_stride * (layout.stub_count - 1));
+    if (layout.stub_count != 0)
+        top = std::max(top, layout.stub_first + layout.stub_stride * (layout.stub_count - 1));
     return top;
 }
 
-bool is_float_carrier(OpKind kind) { return kind == OpKind::Lfd || kind == OpKind::Stfd || kind == OpKind::Stfdu; }
+bool is_float_carrier(OpKind kind) {
+    return kind == OpKind::Lfd || kind == OpKind::Stfd || kind == OpKind::Stfdu;
+}
 
 // The stub slot index that `address` starts, or -1.
 int64_t stub_slot(const CodeSetLayout& layout, uint32_t address) {
@@ -113,7 +119,8 @@ GuestProgramBuild guest_program_build(const CodeSetLayout& layout, const uint8_t
     };
     for (const CodeRun& run : layout.runs) decode_range(run, &diag.instructions);
     if (layout.glue.first <= layout.glue.last) decode_range(layout.glue, &diag.glue_instructions);
-    for (uint32_t address : layout.unsupported) program->ops[(address - program->base) / 4] = DecodedOp{OpKind::Unsupported};
+    for (uint32_t address : layout.unsupported)
+        program->ops[(address - program->base) / 4] = DecodedOp{OpKind::Unsupported};
 
     // Serve each stub slot that a direct branch targets. Stub slots are not
     // code of the block: they may overlap nothing that was decoded.
@@ -141,12 +148,14 @@ GuestProgramBuild guest_program_build(const CodeSetLayout& layout, const uint8_t
         if (op.kind == OpKind::Bl && op.imm == layout.glue.first && layout.glue.first <= layout.glue.last)
             ++diag.glue_calls;
         const DecodedOp* target = program->op_at(op.imm);
-        if (target == nullptr || target->kind == OpKind::NoCode) diag.branches_without_code.push_back(address);
+        if (target == nullptr || target->kind == OpKind::NoCode)
+            diag.branches_without_code.push_back(address);
     }
 
     program->hook_count = static_cast<uint32_t>(layout.live_hooks.size());
     for (size_t i = 0; i < kMaxLiveHooks; ++i)
-        program->hooks[i] = layout.live_hooks.empty() ? 0 : layout.live_hooks[std::min(i, layout.live_hooks.size() - 1)];
+        program->hooks[i] =
+            layout.live_hooks.empty() ? 0 : layout.live_hooks[std::min(i, layout.live_hooks.size() - 1)];
 
     result.program = std::move(program);
     return result;

@@ -32,28 +32,28 @@ enum GuestExtraKinds : uint32_t {
 
 // Everything that decides which addresses of a program have code.
 struct CodeSetLayout {
-    uint32_t block_address = 0;                // guest address of the code block's byte 0
-    std::span<const CodeRun> runs;             // runs of instructions, ascending
-    std::span<const uint32_t> unsupported;     // addresses inside the runs forced to stop with 2
-    uint32_t stub_first = 0;                   // first import stub slot
-    uint32_t stub_stride = 0;                  // bytes between slots
-    uint32_t stub_count = 0;                   // number of slots (0: no stub area)
-    CodeRun glue{1, 0};                        // pointer-call glue, decoded as ordinary code (first > last: none)
-    uint32_t extra_kinds = kExtraNone;         // GuestExtraKinds
-    bool float_carriers = true;                // lfd, stfd, stfdu accepted (the game has them, the plug-in not)
-    std::span<const uint32_t> live_hooks;      // at most 4; end a run when stop is kLivePlayStop
+    uint32_t block_address = 0;             // guest address of the code block's byte 0
+    std::span<const CodeRun> runs;          // runs of instructions, ascending
+    std::span<const uint32_t> unsupported;  // addresses inside the runs forced to stop with 2
+    uint32_t stub_first = 0;                // first import stub slot
+    uint32_t stub_stride = 0;               // bytes between slots
+    uint32_t stub_count = 0;                // number of slots (0: no stub area)
+    CodeRun glue{1, 0};                    // pointer-call glue, decoded as ordinary code (first > last: none)
+    uint32_t extra_kinds = kExtraNone;     // GuestExtraKinds
+    bool float_carriers = true;            // lfd, stfd, stfdu accepted (the game has them, the plug-in not)
+    std::span<const uint32_t> live_hooks;  // at most 4; end a run when stop is kLivePlayStop
 };
 
 // What the decoder found, for diagnostics.
 struct ProgramDiagnostics {
-    uint32_t instructions = 0;        // words in the runs
-    uint32_t glue_instructions = 0;   // words of the glue
-    uint32_t served_stubs = 0;        // stub slots targeted by a direct branch
-    uint32_t stub_calls = 0;          // bl into a stub slot (any direct branch serves the slot)
-    uint32_t glue_calls = 0;          // bl into the glue's first word
-    uint32_t unsupported_words = 0;   // words in runs or glue that stop with 2 (forced ones included)
-    std::vector<uint32_t> unsupported_addresses;       // every unsupported word, forced ones included
-    std::vector<uint32_t> branches_without_code;       // branch sites whose direct target has no code
+    uint32_t instructions = 0;       // words in the runs
+    uint32_t glue_instructions = 0;  // words of the glue
+    uint32_t served_stubs = 0;       // stub slots targeted by a direct branch
+    uint32_t stub_calls = 0;         // bl into a stub slot (any direct branch serves the slot)
+    uint32_t glue_calls = 0;         // bl into the glue's first word
+    uint32_t unsupported_words = 0;  // words in runs or glue that stop with 2 (forced ones included)
+    std::vector<uint32_t> unsupported_addresses;  // every unsupported word, forced ones included
+    std::vector<uint32_t> branches_without_code;  // branch sites whose direct target has no code
 };
 
 inline constexpr size_t kMaxLiveHooks = 4;
@@ -61,10 +61,10 @@ inline constexpr size_t kMaxLiveHooks = 4;
 // The decoded program: one op per word address from `base` on. Built only by
 // guest_program_build and never changed afterwards.
 class GuestProgram {
-public:
-    uint32_t base = 0;                 // guest address of ops[0]
-    uint32_t slot_count = 0;           // ops.size()
-    std::vector<DecodedOp> ops;        // NoCode where an address has no code
+  public:
+    uint32_t base = 0;           // guest address of ops[0]
+    uint32_t slot_count = 0;     // ops.size()
+    std::vector<DecodedOp> ops;  // NoCode where an address has no code
     uint32_t hook_count = 0;
     std::array<uint32_t, kMaxLiveHooks> hooks{};  // unused entries repeat hooks[0]
 

@@ -6,16 +6,16 @@
 #include <cstdint>
 
 struct GuestState {
-    uint32_t r[32];         // r1 stack, r2 TOC, r3..r10 arguments, r3 result, r12 vector of a pointer call
-    uint32_t lr;            // link register
-    uint32_t base;          // guest address of guest memory byte 0
-    uint32_t size;          // guest memory size in bytes
-    uint8_t* bytes;         // host block holding guest memory
-    uint32_t ctr;           // count register
-    uint32_t cr;            // condition register, cr0 in the top nibble
-    uint32_t xer;           // SO bit 31, CA bit 29; OV is never set
-    int16_t current_vref;   // current volume reference of the file services; never touched by guest code
-    uint64_t fpr[32];       // floating-point registers as raw bit patterns
+    uint32_t r[32];        // r1 stack, r2 TOC, r3..r10 arguments, r3 result, r12 vector of a pointer call
+    uint32_t lr;           // link register
+    uint32_t base;         // guest address of guest memory byte 0
+    uint32_t size;         // guest memory size in bytes
+    uint8_t* bytes;        // host block holding guest memory
+    uint32_t ctr;          // count register
+    uint32_t cr;           // condition register, cr0 in the top nibble
+    uint32_t xer;          // SO bit 31, CA bit 29; OV is never set
+    int16_t current_vref;  // current volume reference of the file services; never touched by guest code
+    uint64_t fpr[32];      // floating-point registers as raw bit patterns
 };
 
 struct RunControl {

@@ -28,8 +28,12 @@ using guest_memory_detail::read_be32;
 using guest_memory_detail::write_be16;
 using guest_memory_detail::write_be32;
 
-inline uint32_t sign_extend16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
-inline uint32_t sign_extend8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
+inline uint32_t sign_extend16(uint32_t v) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+}
+inline uint32_t sign_extend8(uint32_t v) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+}
 
 // cr0 from a signed reading of `value`, with SO copied from XER.
 inline uint32_t record_cr0(uint32_t cr, uint32_t xer, uint32_t value) {
@@ -44,9 +48,15 @@ inline uint32_t compare_cr0(uint32_t cr, uint32_t xer, T a, T b) {
     return (cr & 0x0FFFFFFFu) | ((flag | (xer >> 31)) << 28);
 }
 
-inline uint32_t with_carry(uint32_t xer, uint64_t sum) { return (sum >> 32) != 0 ? (xer | kXerCa) : (xer & ~kXerCa); }
-inline uint32_t carry_in(uint32_t xer) { return (xer >> 29) & 1u; }
-inline bool cr0_bit(uint32_t cr, uint32_t bit) { return ((cr << bit) & 0x80000000u) != 0; }
+inline uint32_t with_carry(uint32_t xer, uint64_t sum) {
+    return (sum >> 32) != 0 ? (xer | kXerCa) : (xer & ~kXerCa);
+}
+inline uint32_t carry_in(uint32_t xer) {
+    return (xer >> 29) & 1u;
+}
+inline bool cr0_bit(uint32_t cr, uint32_t bit) {
+    return ((cr << bit) & 0x80000000u) != 0;
+}
 
 // Guest memory as one run sees it. With kSimple (the window neither wraps
 // the address space nor is smaller than the widest access) one unsigned
@@ -91,31 +101,31 @@ int run_loop(const GuestProgram& program, GuestState* state, RunControl* control
     };
 
 // The head, in its fixed order, then a jump to the instruction's handler.
-#define DISPATCH()                                                                                    \
-    do {                                                                                              \
-        if (remaining == 0) {                                                                         \
-            result = kRunBudgetUsed;                                                                  \
-            goto done;                                                                                \
-        }                                                                                             \
-        if (pc == stop) {                                                                             \
-            result = kRunStopped;                                                                     \
-            goto done;                                                                                \
-        }                                                                                             \
-        if constexpr (kLive) {                                                                        \
-            if (pc == hooks[0] || pc == hooks[1] || pc == hooks[2] || pc == hooks[3]) {               \
-                result = kRunStopped;                                                                 \
-                goto done;                                                                            \
-            }                                                                                         \
-        }                                                                                             \
-        --remaining;                                                                                  \
-        const uint32_t offset_ = pc - code_base;                                                      \
+#define DISPATCH()                                                                                   \
+    do {                                                                                             \
+        if (remaining == 0) {                                                                        \
+            result = kRunBudgetUsed;                                                                 \
+            goto done;                                                                               \
+        }                                                                                            \
+        if (pc == stop) {                                                                            \
+            result = kRunStopped;                                                                    \
+            goto done;                                                                               \
+        }                                                                                            \
+        if constexpr (kLive) {                                                                       \
+            if (pc == hooks[0] || pc == hooks[1] || pc == hooks[2] || pc == hooks[3]) {              \
+                result = kRunStopped;                                                                \
+                goto done;                                                                           \
+            }                                                                                        \
+        }                                                                                            \
+        --remaining;                                                                                 \
+        const uint32_t offset_ = pc - code_base;                                                     \
         const uint32_t index_ = (offset_ >> 2) | (offset_ << 30); /* misaligned: far out of range */ \
-        if (index_ >= slot_count) {                                                                   \
-            result = kRunNoCode;                                                                      \
-            goto done;                                                                                \
-        }                                                                                             \
-        op = &ops[index_];                                                                            \
-        goto* kHandlers[static_cast<uint8_t>(op->kind)];                                              \
+        if (index_ >= slot_count) {                                                                  \
+            result = kRunNoCode;                                                                     \
+            goto done;                                                                               \
+        }                                                                                            \
+        op = &ops[index_];                                                                           \
+        goto* kHandlers[static_cast<uint8_t>(op->kind)];                                             \
     } while (0)
 #define NEXT()      \
     do {            \
@@ -136,6 +146,9 @@ int run_loop(const GuestProgram& program, GuestState* state, RunControl* control
 
     DISPATCH();
 
+    // The handlers read as a table: one line each where the instruction is one
+    // statement.
+    // clang-format off
     OP(NoCode) OP(Unsupported) {
         result = kRunNoCode;
         goto done;
@@ -446,6 +459,8 @@ int run_loop(const GuestProgram& program, GuestState* state, RunControl* control
         NEXT();
     }
 
+    // clang-format on
+
 #undef DISPATCH
 #undef NEXT
 #undef JUMP
@@ -470,6 +485,9 @@ done:
 int guest_program_run(const GuestProgram& program, GuestState* state, RunControl* control) {
     const bool live = control->stop == kLivePlayStop && program.hook_count != 0;
     const bool simple = uint64_t{state->base} + state->size <= 0x100000000ull && state->size >= 8;
-    if (live) return simple ? run_loop<true, true>(program, state, control) : run_loop<true, false>(program, state, control);
-    return simple ? run_loop<false, true>(program, state, control) : run_loop<false, false>(program, state, control);
+    if (live)
+        return simple ? run_loop<true, true>(program, state, control)
+                      : run_loop<true, false>(program, state, control);
+    return simple ? run_loop<false, true>(program, state, control)
+                  : run_loop<false, false>(program, state, control);
 }

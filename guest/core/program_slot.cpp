@@ -7,7 +7,8 @@ int ProgramSlot::run(GuestState* state, RunControl* control) const {
     if (program_) return guest_program_run(*program_, state, control);
     if (control->steps >= control->budget) return kRunBudgetUsed;
     if (control->pc == control->stop) return kRunStopped;
-    if (control->stop == kLivePlayStop && std::find(live_hooks_.begin(), live_hooks_.end(), control->pc) != live_hooks_.end())
+    if (control->stop == kLivePlayStop &&
+        std::find(live_hooks_.begin(), live_hooks_.end(), control->pc) != live_hooks_.end())
         return kRunStopped;
     ++control->steps;
     return kRunNoCode;

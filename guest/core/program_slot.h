@@ -11,7 +11,7 @@
 #include "guest/core/guest_program.h"
 
 class ProgramSlot {
-public:
+  public:
     explicit ProgramSlot(std::span<const uint32_t> live_hooks) : live_hooks_(live_hooks) {}
 
     // Replacing the program is done only between runs, on the main thread.
@@ -21,7 +21,7 @@ public:
     // A null state or control answers 2 and touches nothing.
     int run(GuestState* state, RunControl* control) const;
 
-private:
+  private:
     std::span<const uint32_t> live_hooks_;
     std::unique_ptr<const GuestProgram> program_;
 };

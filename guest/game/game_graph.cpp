@@ -13,8 +13,14 @@ ProgramSlot& game_slot() {
 
 }  // namespace
 
-void mazzle_graph_install(std::unique_ptr<const GuestProgram> program) { game_slot().install(std::move(program)); }
+void mazzle_graph_install(std::unique_ptr<const GuestProgram> program) {
+    game_slot().install(std::move(program));
+}
 
-const GuestProgram* mazzle_graph_program() { return game_slot().program(); }
+const GuestProgram* mazzle_graph_program() {
+    return game_slot().program();
+}
 
-int mazzle_graph_run(GuestState* state, RunControl* control) { return game_slot().run(state, control); }
+int mazzle_graph_run(GuestState* state, RunControl* control) {
+    return game_slot().run(state, control);
+}

@@ -19,4 +19,6 @@ inline constexpr uint32_t kPluginSentinel = kNestedRunSentinel;  // lr and stop 
 inline constexpr uint32_t kPluginImportLimit = 1000;             // imports served in one call
 
 // The guest address of the plug-in's stub slot.
-inline constexpr uint32_t plugin_stub(uint32_t slot) { return kPluginStubFirst + kPluginStubStride * slot; }
+inline constexpr uint32_t plugin_stub(uint32_t slot) {
+    return kPluginStubFirst + kPluginStubStride * slot;
+}

@@ -40,7 +40,8 @@ CodeSetLayout mod_plugin_code_set() {
 }
 
 int mod_plugin_load_code(GuestState* state, const uint8_t* block, size_t size, std::string* error) {
-    uint8_t* target = size <= 0xFFFFFFFFu ? guest_range(state, kPluginCodeAddress, static_cast<uint32_t>(size)) : nullptr;
+    uint8_t* target =
+        size <= 0xFFFFFFFFu ? guest_range(state, kPluginCodeAddress, static_cast<uint32_t>(size)) : nullptr;
     if (target == nullptr || block == nullptr) {
         if (error != nullptr) *error = "the plug-in's code block does not fit guest memory";
         return 1;
@@ -55,6 +56,10 @@ int mod_plugin_load_code(GuestState* state, const uint8_t* block, size_t size, s
     return 0;
 }
 
-const GuestProgram* mod_relocated_graph_program() { return plugin_slot().program(); }
+const GuestProgram* mod_relocated_graph_program() {
+    return plugin_slot().program();
+}
 
-int mod_relocated_graph_run(GuestState* state, RunControl* control) { return plugin_slot().run(state, control); }
+int mod_relocated_graph_run(GuestState* state, RunControl* control) {
+    return plugin_slot().run(state, control);
+}

@@ -15,7 +15,7 @@ namespace {
 enum class PluginImport : uint8_t {
     kCToPascal,
     kPascalToC,
-    kFile,        // served by the game's file glue, as the game's stub
+    kFile,  // served by the game's file glue, as the game's stub
     kNewPtr,
     kNewPtrClear,
     kDisposePtr,
@@ -31,12 +31,12 @@ struct PluginStubRow {
 // Slots 12 to 15 (file creation and writing, reached only by 'EXPL') are not
 // served: a call to them fails the plug-in call.
 constexpr PluginStubRow kPluginImports[] = {
-    {0, PluginImport::kCToPascal, 0},     {1, PluginImport::kFile, kStubFSOpen},
-    {2, PluginImport::kPascalToC, 0},     {3, PluginImport::kFile, kStubGetEOF},
-    {4, PluginImport::kNewPtr, 0},        {5, PluginImport::kNewPtr, 0},
-    {6, PluginImport::kDisposePtr, 0},    {7, PluginImport::kFile, kStubFSRead},
-    {8, PluginImport::kNewPtrClear, 0},   {9, PluginImport::kNewPtrClear, 0},
-    {10, PluginImport::kBlockMove, 0},    {11, PluginImport::kFile, kStubFSClose},
+    {0, PluginImport::kCToPascal, 0},   {1, PluginImport::kFile, kStubFSOpen},
+    {2, PluginImport::kPascalToC, 0},   {3, PluginImport::kFile, kStubGetEOF},
+    {4, PluginImport::kNewPtr, 0},      {5, PluginImport::kNewPtr, 0},
+    {6, PluginImport::kDisposePtr, 0},  {7, PluginImport::kFile, kStubFSRead},
+    {8, PluginImport::kNewPtrClear, 0}, {9, PluginImport::kNewPtrClear, 0},
+    {10, PluginImport::kBlockMove, 0},  {11, PluginImport::kFile, kStubFSClose},
 };
 
 const PluginStubRow* import_at(uint32_t stub) {
@@ -49,16 +49,22 @@ const PluginStubRow* import_at(uint32_t stub) {
 int serve_memory_import(const PluginStubRow& row, ClassicHeap* zone, GuestState* plugin) {
     const uint32_t* r = plugin->r;
     switch (row.import) {
-        case PluginImport::kCToPascal: return ppc_c2pstr(plugin, r[3]);
-        case PluginImport::kPascalToC: return ppc_p2cstr(plugin, r[3]);
-        case PluginImport::kNewPtr: return classic_new_ptr(zone, plugin, r[3], 0);
-        case PluginImport::kNewPtrClear: return classic_new_ptr(zone, plugin, r[3], 1);
+        case PluginImport::kCToPascal:
+            return ppc_c2pstr(plugin, r[3]);
+        case PluginImport::kPascalToC:
+            return ppc_p2cstr(plugin, r[3]);
+        case PluginImport::kNewPtr:
+            return classic_new_ptr(zone, plugin, r[3], 0);
+        case PluginImport::kNewPtrClear:
+            return classic_new_ptr(zone, plugin, r[3], 1);
         case PluginImport::kDisposePtr: {
             const int status = classic_dispose_ptr(zone, plugin, r[3]);
             return status != 0 ? status : (zone->memError != 0 ? 2 : 0);
         }
-        case PluginImport::kBlockMove: return ppc_block_move(plugin, r[3], r[4], r[5]);
-        case PluginImport::kFile: break;
+        case PluginImport::kBlockMove:
+            return ppc_block_move(plugin, r[3], r[4], r[5]);
+        case PluginImport::kFile:
+            break;
     }
     return 2;
 }
@@ -71,8 +77,8 @@ int mod_exploration_invoke(ClassicHeap* zone, OpenFileSlot* open_files, const Ca
     if (zone == nullptr || open_files == nullptr || music_catalog == nullptr || directory == nullptr ||
         game == nullptr || pc == nullptr || import_count == nullptr)
         return 2;
-    if (*pc != game_stubs::PluginCall || game->r[4] != kPluginCallSelector || game->r[5] != kPluginMessageImport ||
-        directory->currentDirID != kMusicDirID)
+    if (*pc != game_stubs::PluginCall || game->r[4] != kPluginCallSelector ||
+        game->r[5] != kPluginMessageImport || directory->currentDirID != kMusicDirID)
         return 2;
 
     // The plug-in runs on the game's stack, below the game's frame, with its
@@ -107,7 +113,8 @@ int mod_exploration_invoke(ClassicHeap* zone, OpenFileSlot* open_files, const Ca
         if (row != nullptr && row->import == PluginImport::kFile) {
             // The file glue serves the call as the game's own stub and completes it.
             control.pc = row->game_stub;
-            const int status = classic_level_file_bridge(open_files, music_catalog, directory, &plugin, &control.pc);
+            const int status =
+                classic_level_file_bridge(open_files, music_catalog, directory, &plugin, &control.pc);
             if (status != 0) {
                 std::fprintf(stderr, "MOD file bridge failed %d at %08x\n", status, row->game_stub);
                 return status;

@@ -1,18 +1,19 @@
 // The lock table forgets disposed handles: one by one, or by a sweep after a
 // path that disposed of several at once.
+#include "session/handle_locks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "guest/game/address_map.h"
-#include "session/handle_locks.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "toolbox/heap.h"
 
 namespace {
 
 class HandleLocksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session = std::make_unique<Exploration>();
         ASSERT_EQ(0, classic_heap_init(&session->zoneB, &memory.state(), kZoneBStart, kZoneBSize));

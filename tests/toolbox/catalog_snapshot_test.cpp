@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "tests/platform/fault_injection.h"
 #include "tests/kit/catalog_test_folder.h"
+#include "tests/platform/fault_injection.h"
 #include "toolbox/catalog.h"
 
 namespace {

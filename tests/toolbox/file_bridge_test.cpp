@@ -2,8 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/platform/fault_injection.h"
 #include "tests/kit/catalog_test_folder.h"
+#include "tests/platform/fault_injection.h"
 #include "toolbox/file_slots.h"
 #include "toolbox/volume_directory.h"
 

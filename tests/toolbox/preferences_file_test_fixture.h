@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "tests/platform/fault_injection.h"
 #include "tests/kit/catalog_test_folder.h"
+#include "tests/platform/fault_injection.h"
 #include "toolbox/preferences_file.h"
 
 inline constexpr uint32_t kPrefsGuestSize = 0x20000u;

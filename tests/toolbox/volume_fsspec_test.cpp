@@ -1,7 +1,7 @@
 #include "toolbox/volume_fsspec.h"
 
-#include "tests/platform/fault_injection.h"
 #include "tests/kit/catalog_test_folder.h"
+#include "tests/platform/fault_injection.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The call-in helper: a guest routine runs on a copy of the register file
 // with its own stack, TOC, arguments and sentinel; guest memory keeps what it
 // wrote, and the caller's register file is never changed, whatever the end.
+#include "guest/core/call_in.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "guest/core/call_in.h"
 #include "guest/core/import_call.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/ppc_encoder.h"
@@ -22,10 +23,10 @@ constexpr uint32_t kToc = 0x10002000u;
 constexpr uint32_t kScratch = 0x10030000u;
 
 // Routines, each at its own address.
-constexpr uint32_t kAddArgs = kCode;             // r3 = r3 + r4; records r1, r2, lr; returns
-constexpr uint32_t kCallsStub = kCode + 0x100;   // bl stub 0 twice, then returns r3 + 1
-constexpr uint32_t kLongLoop = kCode + 0x200;    // counts 1000 times, returns 7
-constexpr uint32_t kFaults = kCode + 0x300;      // loads from below guest memory
+constexpr uint32_t kAddArgs = kCode;               // r3 = r3 + r4; records r1, r2, lr; returns
+constexpr uint32_t kCallsStub = kCode + 0x100;     // bl stub 0 twice, then returns r3 + 1
+constexpr uint32_t kLongLoop = kCode + 0x200;      // counts 1000 times, returns 7
+constexpr uint32_t kFaults = kCode + 0x300;        // loads from below guest memory
 constexpr uint32_t kUnservedStub = kCode + 0x400;  // jumps through ctr into stub 1, which no branch serves
 
 struct Routines {
@@ -35,18 +36,23 @@ struct Routines {
 
 Routines build_routines() {
     ProgramImage image(kCode, 0x2000);
-    uint32_t end_add = image.put(kAddArgs, {add(3, 3, 4), lis(9, kScratch >> 16), stw(1, 0, 9), stw(2, 4, 9), mflr(0),
-                                            stw(0, 8, 9), blr()});
-    uint32_t end_stub = image.put(kCallsStub, {mflr(0), stw(0, 8, 1), stwu(1, -64, 1), bl(kCallsStub + 12, kStubs),
-                                               lwz(2, 20, 1), bl(kCallsStub + 20, kStubs), lwz(2, 20, 1),
-                                               addi(3, 3, 1), addi(1, 1, 64), lwz(0, 8, 1), mtlr(0), blr()});
-    uint32_t end_loop = image.put(kLongLoop, {li(5, 1000), mtctr(5), addi(6, 6, 1), bdnz(kLongLoop + 12, kLongLoop + 8),
-                                              li(3, 7), blr()});
+    uint32_t end_add = image.put(kAddArgs, {add(3, 3, 4), lis(9, kScratch >> 16), stw(1, 0, 9), stw(2, 4, 9),
+                                            mflr(0), stw(0, 8, 9), blr()});
+    uint32_t end_stub =
+        image.put(kCallsStub, {mflr(0), stw(0, 8, 1), stwu(1, -64, 1), bl(kCallsStub + 12, kStubs),
+                               lwz(2, 20, 1), bl(kCallsStub + 20, kStubs), lwz(2, 20, 1), addi(3, 3, 1),
+                               addi(1, 1, 64), lwz(0, 8, 1), mtlr(0), blr()});
+    uint32_t end_loop = image.put(kLongLoop, {li(5, 1000), mtctr(5), addi(6, 6, 1),
+                                              bdnz(kLongLoop + 12, kLongLoop + 8), li(3, 7), blr()});
     uint32_t end_fault = image.put(kFaults, {lis(9, 0x0FFF), lwz(3, 0, 9), blr()});
-    uint32_t end_unserved = image.put(kUnservedStub, {lis(9, kStubs >> 16), ori(9, 9, (kStubs + 24) & 0xFFFF), mtctr(9), bctr()});
+    uint32_t end_unserved =
+        image.put(kUnservedStub, {lis(9, kStubs >> 16), ori(9, 9, (kStubs + 24) & 0xFFFF), mtctr(9), bctr()});
     Routines routines;
-    routines.runs = {{kAddArgs, end_add - 4}, {kCallsStub, end_stub - 4}, {kLongLoop, end_loop - 4},
-                     {kFaults, end_fault - 4}, {kUnservedStub, end_unserved - 4}};
+    routines.runs = {{kAddArgs, end_add - 4},
+                     {kCallsStub, end_stub - 4},
+                     {kLongLoop, end_loop - 4},
+                     {kFaults, end_fault - 4},
+                     {kUnservedStub, end_unserved - 4}};
     CodeSetLayout layout;
     layout.block_address = kCode;
     layout.runs = routines.runs;
@@ -75,7 +81,7 @@ struct StubService {
 };
 
 class CallInTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GuestState& s = memory.state();
         for (uint32_t i = 0; i < 32; ++i) s.r[i] = 0xA0000000u + i;
@@ -98,7 +104,8 @@ protected:
     }
 
     void expect_caller_untouched() const {
-        EXPECT_EQ(0, std::memcmp(&before, &memory.state(), sizeof before)) << "the caller's register file changed";
+        EXPECT_EQ(0, std::memcmp(&before, &memory.state(), sizeof before))
+            << "the caller's register file changed";
     }
 
     GuestMemoryFixture memory;
@@ -174,20 +181,22 @@ TEST_P(CallInFailureTest, FailsWithItsOwnStatusAndLeavesTheCallerAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, CallInFailureTest,
-    ::testing::Values(
-        FailureCase{"memory fault", kFaults, 50000, BudgetPolicy::kFail, 0, 0, -1, kStackTop, kCallInRunFailed, 1},
-        FailureCase{"unserved stub", kUnservedStub, 50000, BudgetPolicy::kFail, 0, 0, -1, kStackTop,
-                    kCallInRunFailed, 2},
-        FailureCase{"budget fails", kLongLoop, 100, BudgetPolicy::kFail, 0, 0, -1, kStackTop, kCallInBudgetUsed, 3},
-        FailureCase{"too many runs", kLongLoop, 100, BudgetPolicy::kContinueWithFreshSteps, 5, 0, -1, kStackTop,
-                    kCallInTooManyRuns, 3},
-        FailureCase{"service refused", kCallsStub, 50000, BudgetPolicy::kFail, 0, 0, 1, kStackTop,
-                    kCallInServiceFailed, 4},
-        FailureCase{"too many services", kCallsStub, 50000, BudgetPolicy::kFail, 0, 1, -1, kStackTop,
-                    kCallInTooManyServices, 4},
-        FailureCase{"stack above memory", kAddArgs, 50000, BudgetPolicy::kFail, 0, 0, -1, 0x11000001u,
-                    kCallInNoStack, 0},
-        FailureCase{"stack at base", kAddArgs, 50000, BudgetPolicy::kFail, 0, 0, -1, 0x10000000u, kCallInNoStack, 0}),
+    ::testing::Values(FailureCase{"memory fault", kFaults, 50000, BudgetPolicy::kFail, 0, 0, -1, kStackTop,
+                                  kCallInRunFailed, 1},
+                      FailureCase{"unserved stub", kUnservedStub, 50000, BudgetPolicy::kFail, 0, 0, -1,
+                                  kStackTop, kCallInRunFailed, 2},
+                      FailureCase{"budget fails", kLongLoop, 100, BudgetPolicy::kFail, 0, 0, -1, kStackTop,
+                                  kCallInBudgetUsed, 3},
+                      FailureCase{"too many runs", kLongLoop, 100, BudgetPolicy::kContinueWithFreshSteps, 5,
+                                  0, -1, kStackTop, kCallInTooManyRuns, 3},
+                      FailureCase{"service refused", kCallsStub, 50000, BudgetPolicy::kFail, 0, 0, 1,
+                                  kStackTop, kCallInServiceFailed, 4},
+                      FailureCase{"too many services", kCallsStub, 50000, BudgetPolicy::kFail, 0, 1, -1,
+                                  kStackTop, kCallInTooManyServices, 4},
+                      FailureCase{"stack above memory", kAddArgs, 50000, BudgetPolicy::kFail, 0, 0, -1,
+                                  0x11000001u, kCallInNoStack, 0},
+                      FailureCase{"stack at base", kAddArgs, 50000, BudgetPolicy::kFail, 0, 0, -1,
+                                  0x10000000u, kCallInNoStack, 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -4,12 +4,11 @@
 // UISA's meaning, would complete or fault instead.
 #include <gtest/gtest.h>
 
-#include "guest/core/decoded_op.h"
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "guest/core/decoded_op.h"
 #include "guest/core/guest_program.h"
 #include "tests/kit/ppc_encoder.h"
 #include "tests/kit/reference_stepper.h"

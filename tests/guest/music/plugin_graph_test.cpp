@@ -1,12 +1,13 @@
 // The music plug-in's run function over a synthetic code block shaped like
 // the plug-in's: no-operations in every routine, a branch to each of the 16
 // stubs, and a few routines with the words a test needs.
+#include "guest/music/plugin_graph.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "guest/music/plugin_address_map.h"
-#include "guest/music/plugin_graph.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/ppc_encoder.h"
 
@@ -14,11 +15,11 @@ namespace {
 
 using namespace ppc_asm;
 
-constexpr uint32_t kBlockSize = 0x2600;            // up to the plug-in's data block
-constexpr uint32_t kLhzxAt = 0x10201734u;          // inside routine 10
+constexpr uint32_t kBlockSize = 0x2600;    // up to the plug-in's data block
+constexpr uint32_t kLhzxAt = 0x10201734u;  // inside routine 10
 constexpr uint32_t kLfdAt = 0x10201738u;
-constexpr uint32_t kBlrAt = 0x10202348u;           // routine 20, a single return
-constexpr uint32_t kStubCallsAt = 0x10200000u;     // routine 1: 38 words, 16 of them bl to the stubs
+constexpr uint32_t kBlrAt = 0x10202348u;        // routine 20, a single return
+constexpr uint32_t kStubCallsAt = 0x10200000u;  // routine 1: 38 words, 16 of them bl to the stubs
 
 std::vector<uint8_t> synthetic_plugin_block() {
     ProgramImage image(kPluginCodeAddress, kBlockSize);
@@ -34,7 +35,7 @@ std::vector<uint8_t> synthetic_plugin_block() {
 }
 
 class PluginGraphTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         block = synthetic_plugin_block();
         std::string error;
@@ -60,18 +61,18 @@ struct HeadCase {
 
 TEST_F(PluginGraphTest, HeadAndCodeSetTable) {
     const HeadCase cases[] = {
-        {plugin_stub(15), kRunImportStub, 1, plugin_stub(15)},   // the last stub
+        {plugin_stub(15), kRunImportStub, 1, plugin_stub(15)},  // the last stub
         {plugin_stub(0), kRunImportStub, 1, plugin_stub(0)},
-        {0x10202514u, kRunNoCode, 1, 0x10202514u},              // inside a slot, not its first word
-        {0x10202529u, kRunNoCode, 1, 0x10202529u},              // past the table, unaligned
-        {0x1020252Cu, kRunNoCode, 1, 0x1020252Cu},              // past the table
-        {0x0FFFFFFCu, kRunNoCode, 1, 0x0FFFFFFCu},              // below the plug-in
-        {0x10200002u, kRunNoCode, 1, 0x10200002u},              // unaligned inside
-        {0x10200098u, kRunNoCode, 1, 0x10200098u},              // between routines 1 and 2
-        {0x102023A4u, kRunNoCode, 1, 0x102023A4u},              // after the last routine
-        {0x102000B4u, kRunBudgetUsed, 1, 0x102000B8u},          // a routine's first word runs
+        {0x10202514u, kRunNoCode, 1, 0x10202514u},      // inside a slot, not its first word
+        {0x10202529u, kRunNoCode, 1, 0x10202529u},      // past the table, unaligned
+        {0x1020252Cu, kRunNoCode, 1, 0x1020252Cu},      // past the table
+        {0x0FFFFFFCu, kRunNoCode, 1, 0x0FFFFFFCu},      // below the plug-in
+        {0x10200002u, kRunNoCode, 1, 0x10200002u},      // unaligned inside
+        {0x10200098u, kRunNoCode, 1, 0x10200098u},      // between routines 1 and 2
+        {0x102023A4u, kRunNoCode, 1, 0x102023A4u},      // after the last routine
+        {0x102000B4u, kRunBudgetUsed, 1, 0x102000B8u},  // a routine's first word runs
         {kPluginLastInstruction, kRunBudgetUsed, 1, kPluginLastInstruction + 4},
-        {kLfdAt, kRunNoCode, 1, kLfdAt},                        // no floating-point carriers here
+        {kLfdAt, kRunNoCode, 1, kLfdAt},  // no floating-point carriers here
     };
     for (const HeadCase& c : cases) {
         char trace[32];

@@ -1,6 +1,8 @@
 // The game's plug-in call over a synthetic plug-in whose entry makes the
 // imports of a conversion in their usual order, and over small variants that
 // end the call in each of its failure ways.
+#include "guest/music/plugin_invoke.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "guest/core/guest_memory.h"
 #include "guest/music/plugin_address_map.h"
 #include "guest/music/plugin_graph.h"
-#include "guest/music/plugin_invoke.h"
 #include "tests/kit/catalog_test_folder.h"
 #include "tests/kit/ppc_encoder.h"
 #include "toolbox/volume_directory.h"
@@ -85,7 +86,7 @@ std::vector<uint8_t> song() {
 }
 
 class PluginInvokeTest : public TempFolderTest {
-public:
+  public:
     void SetUp() override {
         TempFolderTest::SetUp();
         folder_.make_folder("Music");
@@ -93,7 +94,8 @@ public:
         music_fd_ = folder_.open_folder("Music");
         ASSERT_GE(music_fd_, 0);
         ASSERT_EQ(0, macos_level_catalog_open(&catalog_, music_fd_));
-        node_ = {folder_.fd(), kWorkingDirRefNum, kVolumeRefNum, kRootDirID, kGameFolderDirID, kGameFolderName};
+        node_ = {folder_.fd(), kWorkingDirRefNum, kVolumeRefNum,
+                 kRootDirID,   kGameFolderDirID,  kGameFolderName};
         directory_ = {&node_, music_fd_, kMusicDirID, kMusicDirID};
         for (OpenFileSlot& slot : slots_) slot = {-1, 0, 0};
         zone_ = std::make_unique<ClassicHeap>();
@@ -115,7 +117,8 @@ public:
         g.cr = 0x48000000u;
         g.fpr[31] = 0x0123456789ABCDEFull;
         const char name[] = "Song.mod";
-        for (uint32_t i = 0; i < sizeof name; ++i) memory_.write8(kNameAddress + i, static_cast<uint8_t>(name[i]));
+        for (uint32_t i = 0; i < sizeof name; ++i)
+            memory_.write8(kNameAddress + i, static_cast<uint8_t>(name[i]));
         load(conversion);
     }
 
@@ -134,15 +137,17 @@ public:
 
     int invoke() {
         pc_ = game_stubs::PluginCall;
-        return mod_exploration_invoke(zone_.get(), slots_, &catalog_, &directory_, &memory_.state(), &pc_, &imports_);
+        return mod_exploration_invoke(zone_.get(), slots_, &catalog_, &directory_, &memory_.state(), &pc_,
+                                      &imports_);
     }
 
     // The call as it stands (pc_ unchanged), with argument `missing` null.
     int invoke_raw(int missing) {
         return mod_exploration_invoke(missing == 0 ? nullptr : zone_.get(), missing == 1 ? nullptr : slots_,
-                                      missing == 2 ? nullptr : &catalog_, missing == 3 ? nullptr : &directory_,
-                                      missing == 4 ? nullptr : &memory_.state(), missing == 5 ? nullptr : &pc_,
-                                      missing == 6 ? nullptr : &imports_);
+                                      missing == 2 ? nullptr : &catalog_,
+                                      missing == 3 ? nullptr : &directory_,
+                                      missing == 4 ? nullptr : &memory_.state(),
+                                      missing == 5 ? nullptr : &pc_, missing == 6 ? nullptr : &imports_);
     }
 
     int invoke_capturing(std::string* text) {
@@ -194,9 +199,10 @@ TEST_F(PluginInvokeTest, ConversionMakesEveryImportAndReturnsToTheGame) {
     EXPECT_EQ(kGameToc, memory_.read32(kGameStack + 20));
 
     const std::vector<uint8_t> expected = song();
-    for (uint32_t i = 0; i < kSongSize; ++i) ASSERT_EQ(expected[i], memory_.read8(kOutput + i)) << "output byte " << i;
-    EXPECT_EQ(std::string("Song.mod"), std::string(reinterpret_cast<const char*>(
-                                           guest_range(&memory_.state(), kNameAddress, 9))));
+    for (uint32_t i = 0; i < kSongSize; ++i)
+        ASSERT_EQ(expected[i], memory_.read8(kOutput + i)) << "output byte " << i;
+    EXPECT_EQ(std::string("Song.mod"),
+              std::string(reinterpret_cast<const char*>(guest_range(&memory_.state(), kNameAddress, 9))));
     EXPECT_TRUE(every_slot_closed());
     EXPECT_EQ(0u, live_pointer_blocks());
     uint32_t largest_after = 0;
@@ -208,8 +214,8 @@ TEST_F(PluginInvokeTest, ConversionMakesEveryImportAndReturnsToTheGame) {
 TEST_F(PluginInvokeTest, RefusalsChangeNothing) {
     struct Refusal {
         const char* name;
-        int missing;           // the null argument, or -1
-        uint32_t r4, r5, pc;   // the game's r4, r5 and pc
+        int missing;          // the null argument, or -1
+        uint32_t r4, r5, pc;  // the game's r4, r5 and pc
         int32_t current_dir;
     };
     const uint32_t impl = kPluginMessageImport, call = game_stubs::PluginCall;
@@ -264,7 +270,9 @@ struct FailureCase {
     uint32_t imports;
 };
 
-Words endless(uint32_t at) { return Words{b(at, at)}; }
+Words endless(uint32_t at) {
+    return Words{b(at, at)};
+}
 
 Words import_loop(uint32_t at) {
     // BlockMove with count 0, 2,000 times: four steps a round (bl, the stub, lwz, bdnz).
@@ -278,7 +286,8 @@ Words import_loop(uint32_t at) {
 
 Words long_name_open(uint32_t at) {
     // A Pascal name of 32 characters, longer than a file name may be.
-    Words c{lis(3, static_cast<int32_t>(kNameAddress >> 16)), li(4, 32), stb(4, 0, 3), li(4, 0), addi(5, 1, -8)};
+    Words c{lis(3, static_cast<int32_t>(kNameAddress >> 16)), li(4, 32), stb(4, 0, 3), li(4, 0),
+            addi(5, 1, -8)};
     call_stub(c, at, 1);
     c.push_back(blr());
     return c;
@@ -298,7 +307,9 @@ Words call_slot(uint32_t slot) {
     return c;
 }
 
-Words fault_in_code(uint32_t) { return Words{li(9, 0), ori(9, 9, 0x10), lwz(3, 0, 9), blr()}; }
+Words fault_in_code(uint32_t) {
+    return Words{li(9, 0), ori(9, 9, 0x10), lwz(3, 0, 9), blr()};
+}
 
 Words toc_store_fault(uint32_t at) {
     // The plug-in moves its stack pointer out of guest memory before a call.
@@ -330,8 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Budget", endless, 2, "MOD graph stop 3 pc=10201dbc steps=5000000\n", 0},
         FailureCase{"FileCall", long_name_open, 2, "MOD file bridge failed 2 at 10029bf0\n", 1},
         FailureCase{"MemoryCall", dispose_unknown, 2, "MOD import 10202450 failed 2\n", 1},
-        FailureCase{"Slot12", [](uint32_t) { return call_slot(12); }, 2, "MOD unsupported import 102024e0\n", 1},
-        FailureCase{"Slot15", [](uint32_t) { return call_slot(15); }, 2, "MOD unsupported import 10202528\n", 1},
+        FailureCase{"Slot12", [](uint32_t) { return call_slot(12); }, 2, "MOD unsupported import 102024e0\n",
+                    1},
+        FailureCase{"Slot15", [](uint32_t) { return call_slot(15); }, 2, "MOD unsupported import 10202528\n",
+                    1},
         FailureCase{"FaultInPluginCode", fault_in_code, 2, "MOD graph stop 1 pc=10201dc4 steps=3\n", 0},
         FailureCase{"PluginTocStore", toc_store_fault, 1, "", 1}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
