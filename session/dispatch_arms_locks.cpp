@@ -3,6 +3,7 @@
 // dispose of a handle, and the single locks of the 'vers' 1 resource and of
 // the music plug-in's code.
 #include "guest/core/guest_memory.h"
+#include "guest/core/import_call.h"
 #include "guest/game/game_globals.h"
 #include "session/dispatch.h"
 #include "session/dispatch_arms.h"
@@ -65,6 +66,9 @@ uint32_t lock_bookkeeping(Exploration& s, GuestState& g, uint32_t stub, uint32_t
     } else {
         return 2;
     }
+    // The table keeps its update even when the TOC store faults; the error
+    // word is cleared only once the store has been made.
+    if (ppc_store_caller_toc(&g) != 0) return 1;
     s.zoneB.memError = 0;
     return 0;
 }

@@ -148,14 +148,27 @@ TEST_F(LockTest, PluginCodeLockTakesOneZoneCHandle) {
 }
 
 // Lock bookkeeping is done before the TOC store: a faulting store answers 1
-// and the lock stays taken.
+// and the lock stays taken (or freed), but zone B's MemError, cleared only
+// after the store, keeps its value.
 TEST_F(LockTest, FaultingTocStoreKeepsTheLock) {
     const uint32_t handle = new_handle(session->zoneB, 8);
     g().r[1] = kGuestBase + kGuestSize - 8;  // r1 + 20 lies outside guest memory
+    session->zoneB.memError = -108;
     const Outcome out = call(st::HLock, {{3, handle}});
     EXPECT_EQ(out.status, 1u);
     EXPECT_EQ(out.pc, st::HLock);
     EXPECT_EQ(locked_count(), 1u);
+    EXPECT_EQ(session->zoneB.memError, -108) << "HLock";
+
+    const Outcome unlock = call(st::HUnlock, {{3, handle}});
+    EXPECT_EQ(unlock.status, 1u);
+    EXPECT_EQ(unlock.pc, st::HUnlock);
+    EXPECT_EQ(locked_count(), 0u);
+    EXPECT_EQ(session->zoneB.memError, -108) << "HUnlock";
+
+    const Outcome refused = call(st::LockedHandleCall, {{3, handle}});
+    EXPECT_EQ(refused.status, 1u);
+    EXPECT_EQ(session->zoneB.memError, -108) << "0x1002A130";
 }
 
 }  // namespace
