@@ -152,6 +152,12 @@ int game_read_pointed_c_string(const GuestState* state, GameU32 pointer, uint32_
 }
 
 int game_read_c_string(const GuestState* state, GameBytes buffer, std::string* out) {
+    // A text buffer is read as a whole block: it must lie in guest memory
+    // entirely, even when its text ends early.
+    if (guest_range(state, buffer.address, buffer.size) == nullptr) {
+        if (out != nullptr) out->clear();
+        return 1;
+    }
     return game_read_c_string(state, buffer.address, buffer.size, out);
 }
 

@@ -123,7 +123,8 @@ int game_read_c_string(const GuestState* state, uint32_t address, uint32_t max_b
 // The C string a pointer variable leads to (the overlay texts).
 int game_read_pointed_c_string(const GuestState* state, GameU32 pointer, uint32_t max_bytes,
                                std::string* out);
-// A C string held in a buffer variable, bounded by the buffer.
+// A C string held in a buffer variable, bounded by the buffer. 1 (out empty)
+// unless the whole buffer lies in guest memory.
 int game_read_c_string(const GuestState* state, GameBytes buffer, std::string* out);
 // A Pascal string in a field of `field_size` bytes: its length byte is
 // clipped to field_size - 1. 1 when the bytes are outside guest memory.

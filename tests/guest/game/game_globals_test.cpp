@@ -109,6 +109,15 @@ TEST(GameVariableReaders, StringsAreBoundedByTheirFieldsAndByMemory) {
     EXPECT_EQ(game_read_c_string(&memory.state(), end - 4, 4, &text), 0);
     EXPECT_EQ(text, "xxxx");
     EXPECT_EQ(game_read_pascal_string(&memory.state(), end - 4, 32, &text), 1);
+
+    // A text buffer counts as a whole block: memory that ends inside it makes
+    // it unreadable even when its text is terminated before that end.
+    GuestMemoryFixture short_memory(kGuestBase, g::hudLives.address + 16 - kGuestBase);
+    short_memory.write8(g::hudLives.address, '0');
+    short_memory.write8(g::hudLives.address + 1, '5');
+    text = "stale";
+    EXPECT_EQ(game_read_c_string(&short_memory.state(), g::hudLives, &text), 1);
+    EXPECT_TRUE(text.empty());
     EXPECT_EQ(game_read_pointed_c_string(&memory.state(), g::gameOverText, 80, &text), 1)
         << "null text pointer";
 }

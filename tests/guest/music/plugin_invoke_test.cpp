@@ -253,6 +253,115 @@ TEST_F(PluginInvokeTest, RefusalsChangeNothing) {
     }
 }
 
+// A routine with a frame, so it can return after its calls: `body` makes the
+// calls and leaves the plug-in's result in r3.
+Words framed(uint32_t at, const std::function<void(Words&, uint32_t)>& body) {
+    Words c{mflr(0), stw(0, 8, 1), stwu(1, -96, 1)};
+    body(c, at);
+    c.insert(c.end(), {addi(1, 1, 96), lwz(0, 8, 1), mtlr(0), blr()});
+    return c;
+}
+
+// Opens the name the game passed; a failed open gives the plug-in's -2.
+Words open_or_minus_2(uint32_t at) {
+    return framed(at, [](Words& c, uint32_t here) {
+        c.insert(c.end(), {mr(31, 4), mr(3, 31)});
+        call_stub(c, here, 0);  // c2pstr(name)
+        c.insert(c.end(), {mr(3, 31), li(4, 0), addi(5, 1, 56)});
+        call_stub(c, here, 1);  // FSOpen(name, 0, &ref)
+        c.push_back(cmpwi(3, 0));
+        const uint32_t branch_at = here + 4 * static_cast<uint32_t>(c.size());
+        c.push_back(beq(branch_at, branch_at + 12));
+        c.push_back(li(3, -2));
+        c.push_back(b(branch_at + 8, branch_at + 16));
+        c.push_back(li(3, 0));
+    });
+}
+
+// Asks for a pointer larger than any zone can give and returns what it got.
+Words oversized_new_ptr(uint32_t at) {
+    return framed(at, [](Words& c, uint32_t here) {
+        c.push_back(li(3, -3));  // 0xFFFFFFFD: above the largest size a pointer may have
+        call_stub(c, here, 8);
+    });
+}
+
+// Toolbox errors the plug-in sees in r3 are its own business: the call
+// itself succeeds and the plug-in's answer goes back to the game.
+TEST_F(PluginInvokeTest, ToolboxErrorsReachThePlugInAndTheCallSucceeds) {
+    const char missing[] = "Missing.mod";
+    for (uint32_t i = 0; i < sizeof missing; ++i)
+        memory_.write8(kNameAddress + i, static_cast<uint8_t>(missing[i]));
+    load(open_or_minus_2);
+    std::string errors;
+    ASSERT_EQ(0, invoke_capturing(&errors)) << errors;
+    EXPECT_EQ("", errors);
+    EXPECT_EQ(0xFFFFFFFEu, memory_.state().r[3]) << "the open got -43 and the plug-in answered -2";
+    EXPECT_EQ(kGameReturn & ~3u, pc_);
+    EXPECT_EQ(2u, imports_);
+    EXPECT_TRUE(every_slot_closed());
+
+    load(oversized_new_ptr);
+    memory_.state().r[3] = 0x1234u;
+    ASSERT_EQ(0, invoke_capturing(&errors)) << errors;
+    EXPECT_EQ("", errors);
+    EXPECT_EQ(0u, memory_.state().r[3]) << "no block for an oversized request";
+    EXPECT_EQ(kMemFullErr, zone_->memError);
+    EXPECT_EQ(1u, imports_);
+    EXPECT_EQ(0u, live_pointer_blocks());
+}
+
+// Both members of each allocation pair are served alike: slots 4 and 5 give
+// a block as it lies, slots 8 and 9 a zero-filled one, all in zone B.
+TEST_F(PluginInvokeTest, EachAllocationSlotServesItsKind) {
+    struct AllocationCase {
+        uint32_t slot;
+        bool cleared;
+    };
+    constexpr uint32_t kSize = 64;
+    constexpr uint32_t kBlockArea = 0x1000;
+    for (const AllocationCase c : {AllocationCase{4, false}, AllocationCase{5, false},
+                                   AllocationCase{8, true}, AllocationCase{9, true}}) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot));
+        // Stale bytes where the zone's blocks go, after its master pointer area.
+        for (uint32_t i = 0; i < kBlockArea; ++i)
+            memory_.write8(kZoneBStart + kHeapMasterAreaBytes + i, 0xAA);
+        load([&](uint32_t at) {
+            return framed(at, [&](Words& code, uint32_t here) {
+                code.push_back(li(3, kSize));
+                call_stub(code, here, c.slot);
+            });
+        });
+        std::string errors;
+        ASSERT_EQ(0, invoke_capturing(&errors)) << errors;
+        const uint32_t block = memory_.state().r[3];
+        ASSERT_GE(block, kZoneBStart + kHeapMasterAreaBytes) << std::hex << block;
+        ASSERT_LE(block, kZoneBStart + kHeapMasterAreaBytes + kBlockArea - kSize) << std::hex << block;
+        EXPECT_EQ(1u, live_pointer_blocks());
+        for (uint32_t i = 0; i < kSize; ++i)
+            ASSERT_EQ(c.cleared ? 0u : 0xAAu, memory_.read8(block + i)) << "byte " << i;
+        ASSERT_EQ(0, classic_dispose_ptr(zone_.get(), &memory_.state(), block));
+    }
+}
+
+TEST_F(PluginInvokeTest, CToPascalOfTooLongATextFailsTheCall) {
+    // 256 characters and no zero among them: longer than a Pascal string may be.
+    for (uint32_t i = 0; i < 300; ++i) memory_.write8(kNameAddress + i, 'x');
+    load([](uint32_t at) {
+        Words c{mr(3, 4)};
+        call_stub(c, at, 0);
+        c.push_back(blr());
+        return c;
+    });
+    const GuestState before = memory_.state();
+    std::string errors;
+    EXPECT_EQ(1, invoke_capturing(&errors));
+    EXPECT_EQ("MOD import 102023c0 failed 1\n", errors);
+    EXPECT_EQ(0, std::memcmp(&before, &memory_.state(), sizeof before));
+    EXPECT_EQ(game_stubs::PluginCall, pc_);
+    EXPECT_EQ(uint32_t{'x'}, memory_.read8(kNameAddress)) << "the text was not moved";
+}
+
 TEST_F(PluginInvokeTest, ThePlugInsResultGoesBackWholeInR3) {
     load([](uint32_t) { return Words{li(3, -2), blr()}; });
     ASSERT_EQ(0, invoke());
@@ -311,6 +420,14 @@ Words fault_in_code(uint32_t) {
     return Words{li(9, 0), ori(9, 9, 0x10), lwz(3, 0, 9), blr()};
 }
 
+Words negative_block_move(uint32_t at) {
+    // A count of 0x80000000 is a negative 32-bit count.
+    Words c{lis(5, -32768), li(3, 0), li(4, 0)};
+    call_stub(c, at, 10);
+    c.push_back(blr());
+    return c;
+}
+
 Words toc_store_fault(uint32_t at) {
     // The plug-in moves its stack pointer out of guest memory before a call.
     Words c{lis(1, 0x2000)};
@@ -341,6 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Budget", endless, 2, "MOD graph stop 3 pc=10201dbc steps=5000000\n", 0},
         FailureCase{"FileCall", long_name_open, 2, "MOD file bridge failed 2 at 10029bf0\n", 1},
         FailureCase{"MemoryCall", dispose_unknown, 2, "MOD import 10202450 failed 2\n", 1},
+        FailureCase{"NegativeBlockMove", negative_block_move, 1, "MOD import 102024b0 failed 1\n", 1},
         FailureCase{"Slot12", [](uint32_t) { return call_slot(12); }, 2, "MOD unsupported import 102024e0\n",
                     1},
         FailureCase{"Slot15", [](uint32_t) { return call_slot(15); }, 2, "MOD unsupported import 10202528\n",
@@ -355,6 +473,7 @@ TEST_F(PluginInvokeTest, GameTocStoreFaultAnswers1BeforeAnyRun) {
     EXPECT_EQ(1, invoke());
     EXPECT_EQ(0, std::memcmp(&before, &memory_.state(), sizeof before));
     EXPECT_EQ(game_stubs::PluginCall, pc_);
+    EXPECT_EQ(0xFFFFFFFFu, imports_) << "the import count is reset only after the save";
 }
 
 }  // namespace
