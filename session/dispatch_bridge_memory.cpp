@@ -12,7 +12,7 @@
 #include "toolbox/utilities_memory.h"
 #include "toolbox/utilities_strings.h"
 #include "toolbox/utilities_volume.h"
-#include "toolbox/volume_fsspec.h"
+#include "toolbox/volume_make_fss.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "guest/core/guest_memory.h"
 #include "platform/host_files.h"
 #include "toolbox/preferences_file.h"
-#include "toolbox/volume_fsspec.h"
+#include "toolbox/volume_make_fss.h"
 #include "toolbox/volume_records.h"
 
 int classic_find_preferences(GuestState* state, const PreferencesFolder* folder) {

@@ -1,7 +1,7 @@
 #include "toolbox/volume_directory.h"
 
 #include "tests/kit/catalog_test_folder.h"
-#include "toolbox/volume_fsspec.h"
+#include "toolbox/volume_make_fss.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolbox/volume_fsspec.h"
+#include "toolbox/volume_make_fss.h"
 
 #include "tests/kit/catalog_test_folder.h"
 #include "tests/platform/fault_injection.h"

@@ -7,7 +7,7 @@
 #include "platform/host_files.h"
 #include "toolbox/catalog_block.h"
 #include "toolbox/catalog_calls.h"
-#include "toolbox/volume_fsspec.h"
+#include "toolbox/volume_make_fss.h"
 
 using namespace catalog_block;
 
