@@ -68,7 +68,7 @@ struct DispatchArm {
     ArmSelect select;    // null: every call at its stubs
     ArmChecks checks;    // null: none before the TOC store
     TocStore toc;        //
-    ArmService service;  // null: not built yet; the selected arm answers 2
+    ArmService service;  // every arm of the table has one; a row without answers 2
     StatusPolicy status;
 };
 

@@ -42,8 +42,7 @@ Exploration* exploration_create(GuestState* state, int32_t game_folder_fd, const
     classic_menu_runtime_init(&session->menus);
     session->screenRecord = classic_qd_session_screen();
 
-    if (classic_heap_init(&session->zoneA, state, session_layout::kZoneABase, session_layout::kZoneALength) !=
-            0 ||
+    if (classic_heap_init(&session->zoneA, state, kZoneAStart, kZoneASize) != 0 ||
         classic_res_open(&session->resources, fork, fork_length, kResRefGame) != 0) {
         std::free(session);
         return nullptr;

@@ -42,9 +42,7 @@ int exploration_enable_mod_plugin(Exploration* session, GuestState* state, const
         session->pluginImage != nullptr) {
         return 2;
     }
-    if (classic_heap_init(&session->zoneB, state, session_layout::kZoneBBase, session_layout::kZoneBLength) !=
-        0)
-        return 1;
+    if (classic_heap_init(&session->zoneB, state, kZoneBStart, kZoneBSize) != 0) return 1;
     session->pluginImage = image;
     session->pluginImageLength = length;
     return 0;
@@ -91,9 +89,7 @@ int exploration_enable_gworld_test(Exploration* session, GuestState* state) {
         session->resources.fileCount == 0) {
         return 2;
     }
-    if (classic_heap_init(&session->zoneC, state, session_layout::kZoneCBase, session_layout::kZoneCLength) !=
-        0)
-        return 1;
+    if (classic_heap_init(&session->zoneC, state, kZoneCStart, kZoneCSize) != 0) return 1;
 
     // The resource load reports the handle in r3; the guest must not see that.
     const ResourceFileEntry& game = session->resources.files[0];
