@@ -16,15 +16,21 @@ function(mazzle_folder_library name)
 endfunction()
 
 # One test executable per tests/ folder: every .cpp file in it, linked with
-# GoogleTest, the shared test kit and the libraries named.
+# GoogleTest, the shared test kit and the libraries named. QT tests get a main
+# that makes the QApplication first (tests/kit/qt/).
 function(mazzle_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE mazzle_test_kit GTest::gtest GTest::gtest_main GTest::gmock ${ARG_DEPENDS})
+  if(ARG_QT)
+    set(test_main mazzle_qt_test_main)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE mazzle_test_kit GTest::gtest ${test_main} GTest::gmock ${ARG_DEPENDS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
