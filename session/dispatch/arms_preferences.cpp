@@ -4,6 +4,7 @@
 // Every Resource Manager result these record makes ResError valid, but only
 // once the service has succeeded: a failed call leaves it as it was.
 #include "session/dispatch/arms.h"
+#include "session/dispatch/gates.h"
 #include "session/dispatch/stubs.h"
 #include "session/exploration.h"
 #include "session/handle_locks.h"
@@ -14,14 +15,11 @@ namespace dispatch_arm {
 namespace {
 
 namespace st = dispatch_stubs;
+using dispatch_choose::low16;
 
 uint32_t recorded(Exploration& s, int status) {
     if (status == 0) s.resErrorValid = 1;
     return static_cast<uint32_t>(status);
-}
-
-int16_t low16(uint32_t word) {
-    return static_cast<int16_t>(word & 0xFFFFu);
 }
 
 }  // namespace

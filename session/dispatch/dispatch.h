@@ -1,6 +1,6 @@
 // The dispatcher: every run that stopped at an import stub (result 4) is
 // handed to exploration_dispatch, which walks the ordered service table
-// (dispatch_table.h) and, when no arm takes the call, the fallback chain of
+// (session/dispatch/table.h) and, when no arm takes the call, the fallback chain of
 // three generic bridges (menus, then resources, then memory, strings and
 // dates). Whatever nothing accepts is refused with 2, which stops the game.
 //

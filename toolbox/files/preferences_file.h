@@ -46,8 +46,6 @@ struct PreferencesFile {
 };
 
 // ---- Images ----
-void put32(uint8_t* at, uint32_t value);
-void put16(uint8_t* at, uint16_t value);
 // Fills `out` (286 or 1,878 bytes, by `size`) with the image of that size;
 // the larger one's data bytes are taken from `data` (1,568 bytes) or zero.
 void preferences_image_build(uint8_t* out, size_t size, const uint8_t* data);

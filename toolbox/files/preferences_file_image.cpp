@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "platform/host_files.h"
 #include "toolbox/files/preferences_file.h"
 
@@ -14,49 +15,37 @@ constexpr uint32_t kDataStart = 256;
 // Header (and its copy at the start of the map): data offset, map offset,
 // data length, map length.
 void put_header(uint8_t* at, uint32_t mapOffset, uint32_t dataLength, uint32_t mapLength) {
-    put32(at, kDataStart);
-    put32(at + 4, mapOffset);
-    put32(at + 8, dataLength);
-    put32(at + 12, mapLength);
+    write_be32(at, kDataStart);
+    write_be32(at + 4, mapOffset);
+    write_be32(at + 8, dataLength);
+    write_be32(at + 12, mapLength);
 }
 
 }  // namespace
-
-void put32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value >> 24);
-    at[1] = static_cast<uint8_t>(value >> 16);
-    at[2] = static_cast<uint8_t>(value >> 8);
-    at[3] = static_cast<uint8_t>(value);
-}
-
-void put16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value >> 8);
-    at[1] = static_cast<uint8_t>(value);
-}
 
 void preferences_image_build(uint8_t* out, size_t size, const uint8_t* data) {
     std::memset(out, 0, size);
     if (size == kPreferencesEmptyImageBytes) {
         put_header(out, 256, 0, 30);
         put_header(out + 256, 256, 0, 30);
-        put16(out + 280, 28);      // type list
-        put16(out + 282, 30);      // name list
-        put16(out + 284, 0xFFFF);  // no types
+        write_be16(out + 280, 28);      // type list
+        write_be16(out + 282, 30);      // name list
+        write_be16(out + 284, 0xFFFF);  // no types
         return;
     }
     const uint32_t map = 1828;
     put_header(out, map, 1572, 50);
-    put32(out + kDataStart, kPrefRecordBytes);
+    write_be32(out + kDataStart, kPrefRecordBytes);
     if (data != nullptr) std::memcpy(out + kPreferencesDataOffset, data, kPrefRecordBytes);
     put_header(out + map, map, 1572, 50);
-    put16(out + map + 24, 28);  // type list
-    put16(out + map + 26, 50);  // name list (empty)
-    put16(out + map + 28, 0);   // one type
-    put32(out + map + 30, kPrefResourceType);
-    put16(out + map + 34, 0);   // one resource of it
-    put16(out + map + 36, 10);  // its reference list
-    put16(out + map + 38, static_cast<uint16_t>(kPrefResourceID));
-    put16(out + map + 40, 0xFFFF);  // no name
+    write_be16(out + map + 24, 28);  // type list
+    write_be16(out + map + 26, 50);  // name list (empty)
+    write_be16(out + map + 28, 0);   // one type
+    write_be32(out + map + 30, kPrefResourceType);
+    write_be16(out + map + 34, 0);   // one resource of it
+    write_be16(out + map + 36, 10);  // its reference list
+    write_be16(out + map + 38, static_cast<uint16_t>(kPrefResourceID));
+    write_be16(out + map + 40, 0xFFFF);  // no name
 }
 
 bool preferences_image_valid(const uint8_t* bytes, size_t size) {

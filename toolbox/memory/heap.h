@@ -71,6 +71,8 @@ int classic_more_masters(ClassicHeap* zone, GuestState* state);
 int classic_new_ptr(ClassicHeap* zone, GuestState* state, uint32_t size, int clear);
 // DisposePtr: memError 0, or -109 when no live pointer block starts there.
 int classic_dispose_ptr(ClassicHeap* zone, GuestState* state, uint32_t address);
+// The live pointer block that starts at `address`, or null.
+const HeapBlock* classic_heap_live_pointer(const ClassicHeap& zone, uint32_t address);
 // Largest free gap of the block space in bytes (MaxMem).
 int classic_heap_largest_free(const ClassicHeap* zone, const GuestState* state, uint32_t* out);
 // The validated way to reach a handle's bytes: 0 with *out_address = the

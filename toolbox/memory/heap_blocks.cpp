@@ -141,6 +141,13 @@ int classic_dispose_ptr(ClassicHeap* zone, GuestState* state, uint32_t address) 
     return 0;
 }
 
+const HeapBlock* classic_heap_live_pointer(const ClassicHeap& zone, uint32_t address) {
+    for (const HeapBlock& block : zone.pointerBlocks) {
+        if (block.live != 0 && block.address == address) return &block;
+    }
+    return nullptr;
+}
+
 int classic_heap_largest_free(const ClassicHeap* zone, const GuestState* state, uint32_t* out) {
     if (out == nullptr || !zone_usable(zone, state)) return 1;
     // Every record is validated first, so the gap walk below can trust them.

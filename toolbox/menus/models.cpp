@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "guest/core/big_endian.h"
 #include "toolbox/menus/menus.h"
 
 namespace {
@@ -10,14 +11,6 @@ constexpr uint32_t kMbarType = resource_type("MBAR");
 constexpr uint32_t kMenuType = resource_type("MENU");
 constexpr uint32_t kMenuHeaderBytes = 14;    // ID, width, height, procedure, filler, enable flags
 constexpr uint32_t kItemAttributeBytes = 4;  // icon, key equivalent, mark, style
-
-uint16_t be16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 
 // The bytes of the first copy of (type, id) along the chain, from the current
 // file down. Gives up, as not found, at the first malformed fork.
@@ -50,9 +43,9 @@ void free_menus(MenuModel** models, uint32_t count) {
 
 int classic_mbar_parse(const uint8_t* bytes, uint32_t length, uint32_t* count, int16_t* ids) {
     if (bytes == nullptr || count == nullptr || ids == nullptr || length < 2) return 1;
-    const uint32_t c = be16(bytes);
+    const uint32_t c = read_be16(bytes);
     if (c > kMenuBarMaxMenus || length != 2 + 2 * c) return 1;
-    for (uint32_t k = 0; k < c; ++k) ids[k] = static_cast<int16_t>(be16(bytes + 2 + 2 * k));
+    for (uint32_t k = 0; k < c; ++k) ids[k] = static_cast<int16_t>(read_be16(bytes + 2 + 2 * k));
     *count = c;
     return 0;
 }
@@ -62,8 +55,8 @@ int classic_menu_parse(const uint8_t* bytes, uint32_t length, MenuModel* out) {
     std::memset(out, 0, sizeof *out);
     const uint32_t title_length = bytes[kMenuHeaderBytes];
     if (title_length > length - (kMenuHeaderBytes + 1)) return 1;
-    out->menuID = static_cast<int16_t>(be16(bytes));
-    out->enableFlags = be32(bytes + 10);
+    out->menuID = static_cast<int16_t>(read_be16(bytes));
+    out->enableFlags = read_be32(bytes + 10);
     std::memcpy(out->title, bytes + kMenuHeaderBytes, title_length + 1);
     uint32_t position = kMenuHeaderBytes + 1 + title_length;
     for (;;) {

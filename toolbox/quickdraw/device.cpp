@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
 
 namespace {
@@ -27,16 +28,6 @@ constexpr uint32_t kIoResult = 16;
 constexpr uint32_t kIoCRefNum = 24;
 constexpr uint32_t kCsCode = 26;
 
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v >> 16);
-    put16(p + 2, v);
-}
-
 bool usable_dimension(uint32_t value) {
     return value != 0 && value < 0x8000u;
 }
@@ -58,14 +49,14 @@ int classic_qd_seed_device_metadata(GuestState* state, uint32_t block, uint32_t 
     if (static_cast<int16_t>(depth) != 8) return 1;
 
     std::memset(bytes, 0, kMainDeviceBlockSize);
-    put32(bytes + kDeviceMaster, block + kDeviceRecord);
-    put32(bytes + kPixMapMaster, block + kPixMapRecord);
-    put32(bytes + kGdPMap, block + kPixMapMaster);  // the PixMap handle
-    put16(bytes + kGdRect + 4, height);             // gdRect top and left stay 0
-    put16(bytes + kGdRect + 6, width);
-    put16(bytes + kPixMapBounds + 4, height);
-    put16(bytes + kPixMapBounds + 6, width);
-    put16(bytes + kPixelSize, depth);
+    write_be32(bytes + kDeviceMaster, block + kDeviceRecord);
+    write_be32(bytes + kPixMapMaster, block + kPixMapRecord);
+    write_be32(bytes + kGdPMap, block + kPixMapMaster);  // the PixMap handle
+    write_be16(bytes + kGdRect + 4, height);             // gdRect top and left stay 0
+    write_be16(bytes + kGdRect + 6, width);
+    write_be16(bytes + kPixMapBounds + 4, height);
+    write_be16(bytes + kPixMapBounds + 6, width);
+    write_be16(bytes + kPixelSize, depth);
     // baseAddr and rowBytes stay 0 until the window supplies its pixels;
     // gdRefNum 0 is the driver the gamma request must name.
     return 0;

@@ -41,7 +41,8 @@ int fill(WindowCall& call, QdRect rect) {
 
 int drawing_paint_rect(WindowCall& call) {
     QdRect rect{};
-    if (!window_port_current(call) || readrect(call.state, call.state->r[3], &rect) != 0) return 2;
+    if (!window_port_current(call) || classic_qd_read_rect(call.state, call.state->r[3], &rect) != 0)
+        return 2;
     return fill(call, rect);
 }
 

@@ -78,7 +78,7 @@ int drawing_draw_picture(WindowCall& call) {
     const uint8_t* rgba = window->*(image->pixels);
     if (rgba == nullptr || window->*(image->length) != uint64_t{image->width} * image->height * 4) return 2;
     QdRect rect{};
-    if (readrect(call.state, call.state->r[4], &rect) != 0) return 2;
+    if (classic_qd_read_rect(call.state, call.state->r[4], &rect) != 0) return 2;
     if (rect.top < 0 || rect.left < 0 || rect.bottom - rect.top != static_cast<int32_t>(image->height) ||
         rect.right - rect.left != static_cast<int32_t>(image->width) || rect.bottom > kWindowHeight ||
         rect.right > kWindowWidth) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
 
 namespace {
@@ -27,16 +28,6 @@ constexpr uint8_t kPatternBytes[40] = {
 
 constexpr uint32_t kRandomModulus = 0x7FFFFFFFu;
 constexpr uint32_t kRandomMultiplier = 16807u;
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v >> 16);
-    put16(p + 2, v);
-}
 
 bool overlaps(uint32_t a, uint32_t a_length, uint32_t b, uint32_t b_length) {
     // Both ranges are known to lie inside guest memory, so the sums cannot wrap.
@@ -73,11 +64,11 @@ int classic_qd_seed_globals(GuestState* state, ScreenRecord* screen, uint32_t th
     if (overlaps(globals, kQdGlobalsSize, screen->baseAddr, bitmapLength)) return 1;
 
     std::memset(block, 0, kQdGlobalsSize);
-    put32(block + kRandSeed, 1);
-    put32(block + kScreenBitsBase, screen->baseAddr);
-    put16(block + kScreenBitsRowBytes, rowBytes);
-    put16(block + kScreenBitsBounds + 4, screen->height);  // top and left stay 0
-    put16(block + kScreenBitsBounds + 6, screen->width);
+    write_be32(block + kRandSeed, 1);
+    write_be32(block + kScreenBitsBase, screen->baseAddr);
+    write_be16(block + kScreenBitsRowBytes, rowBytes);
+    write_be16(block + kScreenBitsBounds + 4, screen->height);  // top and left stay 0
+    write_be16(block + kScreenBitsBounds + 6, screen->width);
     std::memcpy(block + kArrow, screen->arrowCursor, sizeof screen->arrowCursor);
     std::memcpy(block + kPatterns, kPatternBytes, sizeof kPatternBytes);
     // thePort (the last 4 bytes) stays 0: no port is open yet.

@@ -6,10 +6,8 @@
 namespace {
 
 bool live_pointer_block(const ClassicHeap& zone, uint32_t address, uint32_t size) {
-    for (const HeapBlock& block : zone.pointerBlocks) {
-        if (block.live == 1 && block.address == address && block.size == size) return true;
-    }
-    return false;
+    const HeapBlock* block = classic_heap_live_pointer(zone, address);
+    return block != nullptr && block->size == size;
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // Palette writers: ColorSpec tables and 'clut' resources.
 #include "toolbox/quickdraw/pixels_palette.h"
 
+#include "guest/core/big_endian.h"
+
 namespace {
 
 constexpr size_t kClutHeader = 8;  // ctSeed, ctFlags, ctSize
 constexpr size_t kClutEntries = 256;
-
-uint32_t be16(const uint8_t* p) {
-    return (uint32_t{p[0]} << 8) | p[1];
-}
 
 // A ColorSpec's colour as the palette keeps it: high byte of each component.
 void set_colour(uint8_t (&entry)[4], const uint8_t* colorSpec) {
@@ -28,7 +26,7 @@ int indexed_set_entries(DisplayPalette* palette, const uint8_t* table, size_t ta
     DisplayPalette work = *palette;
     for (size_t i = 0; i < entries; ++i) {
         const uint8_t* colorSpec = table + i * kColorSpecSize;
-        const uint32_t index = be16(colorSpec);
+        const uint32_t index = read_be16(colorSpec);
         if (index > 255) return 1;
         set_colour(work.rgba[index], colorSpec);
     }
@@ -38,13 +36,14 @@ int indexed_set_entries(DisplayPalette* palette, const uint8_t* table, size_t ta
 
 int indexed_decode_clut(const uint8_t* data, size_t length, DisplayPalette* palette) {
     if (data == nullptr || palette == nullptr || length < kClutHeader) return 1;
-    if (be16(data + 6) != kClutEntries - 1 || length < kClutHeader + kClutEntries * kColorSpecSize) return 1;
+    if (read_be16(data + 6) != kClutEntries - 1 || length < kClutHeader + kClutEntries * kColorSpecSize)
+        return 1;
 
     DisplayPalette work{};
     bool seen[kClutEntries] = {};
     for (size_t i = 0; i < kClutEntries; ++i) {
         const uint8_t* colorSpec = data + kClutHeader + i * kColorSpecSize;
-        const uint32_t index = be16(colorSpec);
+        const uint32_t index = read_be16(colorSpec);
         if (index >= kClutEntries || seen[index]) return 1;
         seen[index] = true;
         set_colour(work.rgba[index], colorSpec);

@@ -4,6 +4,7 @@
 // malformed (2) and never read out of bounds.
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
 #include "toolbox/resources/resources.h"
 
@@ -25,14 +26,6 @@ bool within(uint64_t total, uint64_t offset, uint64_t length) {
     return total >= offset && total - offset >= length;
 }
 
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-uint16_t be16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
 // The header, map and type list of a fork, all checked against the image.
 struct ForkMap {
     uint64_t dataOffset;
@@ -45,17 +38,17 @@ struct ForkMap {
 
 int read_map(const uint8_t* fork, uint64_t length, ForkMap* map) {
     if (fork == nullptr || length < kForkHeaderBytes) return kMalformed;
-    map->dataOffset = be32(fork);
-    map->mapOffset = be32(fork + 4);
-    map->dataLength = be32(fork + 8);
-    map->mapLength = be32(fork + 12);
+    map->dataOffset = read_be32(fork);
+    map->mapOffset = read_be32(fork + 4);
+    map->dataLength = read_be32(fork + 8);
+    map->mapLength = read_be32(fork + 12);
     if (!within(length, map->dataOffset, map->dataLength)) return kMalformed;
     if (!within(length, map->mapOffset, map->mapLength)) return kMalformed;
     if (map->mapLength < kMapMinimumBytes) return kMalformed;
     const uint8_t* bytes = fork + map->mapOffset;
-    map->typeList = be16(bytes + 24);
+    map->typeList = read_be16(bytes + 24);
     if (!within(map->mapLength, map->typeList, 2)) return kMalformed;
-    const uint16_t stored = be16(bytes + map->typeList);
+    const uint16_t stored = read_be16(bytes + map->typeList);
     map->typeCount = stored == kNoTypes ? 0u : uint32_t{stored} + 1u;
     if ((map->mapLength - map->typeList - 2) / kTypeEntryBytes < map->typeCount) return kMalformed;
     return kFound;
@@ -73,9 +66,9 @@ int find_type(const uint8_t* fork, const ForkMap& map, uint32_t type, TypeEntry*
     const uint8_t* list = fork + map.mapOffset + map.typeList;
     for (uint32_t k = 0; k < map.typeCount; ++k) {
         const uint8_t* row = list + 2 + kTypeEntryBytes * k;
-        if (be32(row) != type) continue;
-        entry->count = uint32_t{be16(row + 4)} + 1u;
-        entry->referenceOffset = be16(row + 6);
+        if (read_be32(row) != type) continue;
+        entry->count = uint32_t{read_be16(row + 4)} + 1u;
+        entry->referenceOffset = read_be16(row + 6);
         return kFound;
     }
     return kMissing;
@@ -90,7 +83,7 @@ int copy_name(const uint8_t* fork, const ForkMap& map, uint16_t name_offset, uin
     name[0] = 0;
     if (name_offset == kNoName) return kFound;
     const uint8_t* bytes = fork + map.mapOffset;
-    const uint64_t name_list = be16(bytes + 26);
+    const uint64_t name_list = read_be16(bytes + 26);
     if (!within(map.mapLength, name_list, 0)) return kMalformed;
     const uint64_t position = name_list + name_offset;
     if (!within(map.mapLength, position, 1)) return kMalformed;
@@ -112,15 +105,16 @@ int find_resource(const uint8_t* fork, uint64_t length, uint32_t type, int16_t i
     const uint8_t* references = fork + map.mapOffset + map.typeList + entry.referenceOffset;
     for (uint32_t k = 0; k < entry.count; ++k) {
         const uint8_t* row = references + kReferenceEntryBytes * k;
-        if (static_cast<int16_t>(be16(row)) != id) continue;
-        const uint64_t d = be32(row + 4) & 0x00FFFFFFu;
+        if (static_cast<int16_t>(read_be16(row)) != id) continue;
+        const uint64_t d = read_be32(row + 4) & 0x00FFFFFFu;
         if (!within(map.dataLength, d, 4)) return kMalformed;
-        const uint64_t l = be32(fork + map.dataOffset + d);
+        const uint64_t l = read_be32(fork + map.dataOffset + d);
         if (!within(map.dataLength, d + 4, l)) return kMalformed;
         const uint64_t start = map.dataOffset + d + 4;
         if (start > 0xFFFFFFFFu) return kMalformed;
         if (name != nullptr) {
-            if (const int status = copy_name(fork, map, be16(row + 2), name); status != kFound) return status;
+            if (const int status = copy_name(fork, map, read_be16(row + 2), name); status != kFound)
+                return status;
         }
         *data_offset = static_cast<uint32_t>(start);
         *data_length = static_cast<uint32_t>(l);

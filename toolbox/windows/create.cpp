@@ -23,7 +23,7 @@ bool arguments_accepted(const WindowCall& call) {
         return false;
     }
     QdRect bounds{};
-    if (readrect(s, s->r[4], &bounds) != 0) return false;
+    if (classic_qd_read_rect(s, s->r[4], &bounds) != 0) return false;
     if (bounds.bottom - bounds.top != kWindowHeight || bounds.right - bounds.left != kWindowWidth)
         return false;
     uint32_t title_length = 0;

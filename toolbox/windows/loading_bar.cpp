@@ -21,7 +21,7 @@ int new_control(ClassicWindowState* window, ClassicHeap* zone, GuestState* state
     QdRect bounds{};
     uint32_t title_length = 0;
     uint32_t ref_con = 0;
-    if (readrect(state, r[4], &bounds) != 0 || ppc_load8(state, r[5], &title_length) != 0 ||
+    if (classic_qd_read_rect(state, r[4], &bounds) != 0 || ppc_load8(state, r[5], &title_length) != 0 ||
         ppc_load32(state, r[1] + kRefConOffset, &ref_con) != 0) {
         return 1;
     }

@@ -51,7 +51,8 @@ int window_text_size(WindowCall& call) {
 
 int window_inval_rect(WindowCall& call) {
     QdRect rect{};
-    if (!window_port_current(call) || readrect(call.state, call.state->r[3], &rect) != 0) return 2;
+    if (!window_port_current(call) || classic_qd_read_rect(call.state, call.state->r[3], &rect) != 0)
+        return 2;
     rect.top = std::max(rect.top, 0);
     rect.left = std::max(rect.left, 0);
     rect.bottom = std::min(rect.bottom, kWindowHeight);

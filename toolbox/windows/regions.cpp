@@ -14,7 +14,7 @@ int window_copy_rgn(WindowCall& call) {
 
 int window_rect_rgn(WindowCall& call) {
     QdRect rect{};
-    if (readrect(call.state, call.state->r[4], &rect) != 0) return 1;
+    if (classic_qd_read_rect(call.state, call.state->r[4], &rect) != 0) return 1;
     return classic_region_set(call.zone, call.state, call.state->r[3], rect);
 }
 
@@ -42,13 +42,7 @@ int window_sect_rgn(WindowCall& call) {
 }
 
 int window_pt_in_rect(WindowCall& call) {
-    QdRect rect{};
-    if (readrect(call.state, call.state->r[4], &rect) != 0) return 1;
-    const uint32_t point = call.state->r[3];
-    const int32_t v = static_cast<int16_t>(point >> 16);
-    const int32_t h = static_cast<int16_t>(point & 0xFFFFu);
-    call.state->r[3] = rect.left <= h && h < rect.right && rect.top <= v && v < rect.bottom ? 1 : 0;
-    return 0;
+    return classic_qd_pt_in_rect(call.state, call.state->r[3], call.state->r[4]);
 }
 
 int window_sect_rect(WindowCall& call) {

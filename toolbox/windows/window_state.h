@@ -78,7 +78,3 @@ struct ClassicWindowState {
     int16_t mouseH;                  // where.h of the last record queued
     int16_t mouseV;                  // where.v of the last record queued
 };
-
-// Reads a Rect (four s16 top, left, bottom, right) at an even guest address
-// of at most 0xFFFFFFF9. 1 when the address is odd or higher, or a load faults.
-int readrect(const GuestState* state, uint32_t address, QdRect* out);

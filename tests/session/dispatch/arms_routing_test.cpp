@@ -1,7 +1,8 @@
 // Routing of the stubs several arms share, with the session taken through
 // its real set-ups (continuation, window, GWorld, live stage): which arm
 // answers SetGWorld, CopyBits, the lock calls, the zone B handle calls,
-// GetPicture and Gestalt in each stage, and that the answering arm serves.
+// GetPicture and Gestalt in each stage. Which arm is selected, not what it
+// then does: each arm's service has its own tests.
 #include <gtest/gtest.h>
 
 #include <functional>

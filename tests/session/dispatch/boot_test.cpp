@@ -6,9 +6,11 @@
 
 #include <vector>
 
+#include "guest/game/address_map.h"
 #include "guest/game/game_boot.h"
 #include "guest/game/game_graph.h"
 #include "guest/game/game_image.h"
+#include "guest/game/import_stubs.h"
 #include "tests/kit/ppc_encoder.h"
 #include "tests/session/dispatch/test_support.h"
 
@@ -18,13 +20,11 @@ using namespace dispatch_test;
 namespace asm_ = ppc_asm;
 namespace st = dispatch_stubs;
 
-// The game's address map is not included here: it shares a few names with
-// the Toolbox headers the session brings in. The values it would give:
-constexpr uint32_t kGameEntry = 0x10027F78u;
-constexpr uint32_t kCodeBlockSize = 0x1002A15Cu - 0x10000000u;  // every run and the glue
-constexpr uint32_t kNewGWorld = 0x10029878u;
+constexpr uint32_t kGameEntry = game_routines::gameEntry;
+constexpr uint32_t kCodeBlockSize = kUnusedAfterGlue - kGameCodeStart;  // every run and the glue
+constexpr uint32_t kNewGWorld = game_stubs::NewGWorld;
 constexpr uint32_t kBody = 0x10005A24u;  // a long run of code the entry branches to
-constexpr uint32_t kThePort = 0x1002E746u;
+constexpr uint32_t kThePort = kQdThePort;
 constexpr uint32_t kVersion = kScratch;
 constexpr uint32_t kSysv = kScratch + 8;
 constexpr uint32_t kRect = kScratch + 16;

@@ -1,6 +1,9 @@
 // Which arm or bridge each call reaches, for the stubs several arms share,
 // across the stages of a session. Every case starts from a fresh session in
-// the start-up stage and switches on what its stage needs.
+// the start-up stage and switches on what its stage needs. The rows that end
+// in a bridge (or in no service at all) are also run through
+// exploration_dispatch and compared with the selected bridge called directly
+// on a twin session, so the selector cannot drift from the bridges' own lists.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -273,6 +276,93 @@ const RoutingCase kCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(SharedStubs, RoutingTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return case_name(info.param.what, info.index); });
+
+// A second session set up like the case's, to run the selected bridge on.
+class TwinSession : public RoutingTest {
+  public:
+    void TestBody() override {}
+};
+
+// What a call left behind: its status, where it resumes, the registers and
+// every byte of guest memory.
+struct CallResult {
+    uint32_t status;
+    uint32_t pc;
+    GuestState registers;
+    std::vector<uint8_t> memory;
+};
+
+CallResult result_of(uint32_t status, uint32_t pc, RoutingTest& t) {
+    const GuestState& g = t.g();
+    return {status, pc, g, std::vector<uint8_t>(g.bytes, g.bytes + g.size)};
+}
+
+// Calls the bridge `route` names on the session, as exploration_dispatch's
+// fallback chain would reach it.
+uint32_t call_bridge(DispatchRoute route, RoutingTest& t, uint32_t* pc) {
+    Exploration& s = *t.session;
+    switch (route.kind) {
+        case DispatchRouteKind::kMenuBridge:
+            return mazzle_graph_bridge_menu(&t.g(), pc, &s.gameFolder, &s.zoneA, &s.resources, &s.menus);
+        case DispatchRouteKind::kResourceBridge:
+            return mazzle_graph_bridge_resources(&t.g(), pc, &s.gameFolder, &s.zoneA, &s.resources);
+        case DispatchRouteKind::kMemoryBridge:
+            return mazzle_graph_bridge(&t.g(), pc, &s.gameFolder, &s.zoneA);
+        default:
+            return 2;  // nothing serves it
+    }
+}
+
+bool ends_in_a_bridge(const RoutingCase& c) {
+    return c.expected.kind == DispatchRouteKind::kMenuBridge ||
+           c.expected.kind == DispatchRouteKind::kResourceBridge ||
+           c.expected.kind == DispatchRouteKind::kMemoryBridge ||
+           c.expected.kind == DispatchRouteKind::kRefused;
+}
+
+std::vector<RoutingCase> bridge_rows() {
+    std::vector<RoutingCase> rows;
+    for (const RoutingCase& c : kCases) {
+        if (ends_in_a_bridge(c)) rows.push_back(c);
+    }
+    return rows;
+}
+
+class BridgeRoutingTest : public RoutingTest {};
+
+TEST_P(BridgeRoutingTest, DispatchServesAsTheSelectedBridgeDoes) {
+    const RoutingCase& c = GetParam();
+    TwinSession twin;
+    twin.SetUp();
+    for (RoutingTest* t : {static_cast<RoutingTest*>(this), static_cast<RoutingTest*>(&twin)}) {
+        t->stage(c.stages);
+        for (const auto& [n, value] : c.registers) t->g().r[n] = value;
+        t->g().lr = c.lr;
+        if (c.prepare != nullptr) c.prepare(*t);
+    }
+    const DispatchRoute selected = dispatch_select(session, &g(), c.stub);
+    ASSERT_TRUE(same_route(selected, c.expected)) << c.what << ": " << route_text(selected);
+
+    uint32_t pc = c.stub;
+    const CallResult dispatched = result_of(exploration_dispatch(session, &g(), &pc), pc, *this);
+    uint32_t twin_pc = c.stub;
+    const CallResult bridged = result_of(call_bridge(selected, twin, &twin_pc), twin_pc, twin);
+    twin.TearDown();
+
+    EXPECT_EQ(dispatched.status, bridged.status) << c.what << " through " << route_text(selected);
+    EXPECT_EQ(dispatched.pc, bridged.pc) << c.what;
+    if (selected.kind == DispatchRouteKind::kRefused) {
+        EXPECT_EQ(dispatched.status, 2u) << c.what;
+        EXPECT_EQ(dispatched.pc, c.stub) << c.what;
+    }
+    for (int n = 0; n < 32; ++n) {
+        EXPECT_EQ(dispatched.registers.r[n], bridged.registers.r[n]) << c.what << ": r" << n;
+    }
+    EXPECT_TRUE(dispatched.memory == bridged.memory) << c.what << ": guest memory differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(BridgeRows, BridgeRoutingTest, ::testing::ValuesIn(bridge_rows()),
                          [](const auto& info) { return case_name(info.param.what, info.index); });
 
 }  // namespace

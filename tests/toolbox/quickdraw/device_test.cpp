@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "guest/core/big_endian.h"
 #include "tests/toolbox/quickdraw/quickdraw_test_guest.h"
 
 namespace {
@@ -14,8 +15,8 @@ constexpr uint32_t A = kMainDeviceBlock;
 // The 120 bytes after seeding 640 x 480 x 8, with or without the device-list flags.
 std::vector<uint8_t> expected_block(bool listFlags) {
     std::vector<uint8_t> b(120, 0);
-    auto put16 = [&](size_t at, uint32_t v) { b[at] = uint8_t(v >> 8), b[at + 1] = uint8_t(v); };
-    auto put32 = [&](size_t at, uint32_t v) { put16(at, v >> 16), put16(at + 2, v); };
+    auto put16 = [&](size_t at, uint32_t v) { write_be16(b.data() + at, v); };
+    auto put32 = [&](size_t at, uint32_t v) { write_be32(b.data() + at, v); };
     put32(0, A + 8);   // device master pointer
     put32(4, A + 70);  // PixMap master pointer
     if (listFlags) put16(28, 0xA801);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "tests/toolbox/quickdraw/gworld_test_zone.h"
 
 namespace {
@@ -37,12 +38,8 @@ TEST_F(GWorldBridge, NewGWorldBuildsEveryGuestField) {
     EXPECT_EQ(guest.get32(kPortVariable), port);
     // CGrafPort: portPixMap, portVersion, portRect; the rest 0.
     std::vector<uint8_t> portImage(108, 0);
-    auto put16 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) {
-        v[at] = uint8_t(x >> 8), v[at + 1] = uint8_t(x);
-    };
-    auto put32 = [&](std::vector<uint8_t>& v, size_t at, uint32_t x) {
-        put16(v, at, x >> 16), put16(v, at + 2, x);
-    };
+    auto put16 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) { write_be16(v.data() + at, x); };
+    auto put32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) { write_be32(v.data() + at, x); };
     put32(portImage, 2, gworld.pixMapHandle);
     put16(portImage, 6, 0xC000);
     put16(portImage, 16, 10), put16(portImage, 18, 20), put16(portImage, 20, 110), put16(portImage, 22, 221);
