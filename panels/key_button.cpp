@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <array>
 
 #include "guest/game/preferences_record.h"
@@ -24,6 +25,17 @@ constexpr std::array<ArrowKey, 4> kArrows = {{
     {Qt::Key_Up, 30, "↑"},
     {Qt::Key_Down, 31, "↓"},
 }};
+
+// Pressing a modifier alone is no key press of its own: it only changes the
+// flags of the next one.
+constexpr std::array<int, 11> kModifierKeys = {
+    Qt::Key_Shift,   Qt::Key_Control, Qt::Key_Meta,    Qt::Key_Alt,     Qt::Key_AltGr,  Qt::Key_CapsLock,
+    Qt::Key_NumLock, Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_Hyper_L, Qt::Key_Hyper_R,
+};
+
+bool is_modifier_key(int key) {
+    return std::find(kModifierKeys.begin(), kModifierKeys.end(), key) != kModifierKeys.end();
+}
 
 // Shift, Control, Option and Command; the keypad flag does not count.
 constexpr Qt::KeyboardModifiers kHeldModifiers =
@@ -129,6 +141,7 @@ void MazzleKeyButton::keyPressEvent(QKeyEvent* event) {
         focusNextPrevChild(!backwards);
         return;
     }
+    if (is_modifier_key(event->key())) return;
     if (event->key() == Qt::Key_Escape) {
         showBinding();
         clearFocus();
