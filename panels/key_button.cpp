@@ -29,7 +29,7 @@ constexpr std::array<ArrowKey, 4> kArrows = {{
 // Pressing a modifier alone is no key press of its own: it only changes the
 // flags of the next one.
 constexpr std::array<int, 11> kModifierKeys = {
-    Qt::Key_Shift,   Qt::Key_Control, Qt::Key_Meta,    Qt::Key_Alt,     Qt::Key_AltGr,  Qt::Key_CapsLock,
+    Qt::Key_Shift,   Qt::Key_Control, Qt::Key_Meta,    Qt::Key_Alt,     Qt::Key_AltGr,   Qt::Key_CapsLock,
     Qt::Key_NumLock, Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_Hyper_L, Qt::Key_Hyper_R,
 };
 

@@ -1,12 +1,12 @@
 // The key capture button: titles, the capture and its refusals, and how it
 // gives the focus back.
+#include "panels/key_button.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
-
-#include "panels/key_button.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ class KeyButtonTest : public ::testing::Test {
         return buttons_[i];
     }
 
-    static void press(QWidget* widget, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = {}) {
+    static void press(QWidget* widget, Qt::Key key, const QString& text,
+                      Qt::KeyboardModifiers modifiers = {}) {
         QTest::sendKeyEvent(QTest::Press, widget, key, text, modifiers);
         QTest::sendKeyEvent(QTest::Release, widget, key, text, modifiers);
     }
@@ -52,9 +53,11 @@ TEST(KeyButtonTitle, ArrowsAndMacRomanCharacters) {
         uint32_t code;
         const char* title;
     } rows[] = {
-        {28, "←"}, {29, "→"}, {30, "↑"}, {31, "↓"}, {68, "D"}, {0x0141, "A"}, {0x8E, "é"}, {0xD7, "◊"}, {0x011E, "\x1E"},
+        {28, "←"},     {29, "→"},   {30, "↑"},   {31, "↓"},        {68, "D"},
+        {0x0141, "A"}, {0x8E, "é"}, {0xD7, "◊"}, {0x011E, "\x1E"},
     };
-    for (const auto& row : rows) EXPECT_EQ(MazzleKeyButton::keyTitle(row.code), QString::fromUtf8(row.title)) << row.code;
+    for (const auto& row : rows)
+        EXPECT_EQ(MazzleKeyButton::keyTitle(row.code), QString::fromUtf8(row.title)) << row.code;
     MazzleKeyButton button;
     button.setBinding(0x0141);
     EXPECT_EQ(button.text(), "A");
@@ -119,7 +122,8 @@ TEST_F(KeyButtonTest, CaptureBindsOrBeeps) {
 }
 
 TEST_F(KeyButtonTest, EscapeWithAnyModifierEndsTheCapture) {
-    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ControlModifier}}) {
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ControlModifier}}) {
         MazzleKeyButton* button = capture(0);
         press(button, Qt::Key_Escape, "\x1B", modifiers);
         EXPECT_FALSE(button->hasFocus());
