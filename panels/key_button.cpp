@@ -7,6 +7,7 @@
 #include <array>
 
 #include "guest/game/preferences_record.h"
+#include "panels/slot_guard.h"
 #include "platform/mac_roman.h"
 
 namespace {
@@ -115,9 +116,11 @@ bool MazzleKeyButton::event(QEvent* event) {
 void MazzleKeyButton::mousePressEvent(QMouseEvent* event) {
     // The capture starts; the button's own press, highlight and click do not.
     event->accept();
-    setFocus(Qt::MouseFocusReason);
-    capturing_ = true;
-    setText(QString::fromUtf8(kCaptureTitle));
+    run_guarded("key button", [&] {
+        setFocus(Qt::MouseFocusReason);
+        capturing_ = true;
+        setText(QString::fromUtf8(kCaptureTitle));
+    });
 }
 
 void MazzleKeyButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -129,20 +132,26 @@ void MazzleKeyButton::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void MazzleKeyButton::focusOutEvent(QFocusEvent* event) {
-    showBinding();
+    // Another window coming to the front keeps the button as its window's
+    // focus, so the capture goes on when the user comes back.
+    if (event->reason() != Qt::ActiveWindowFocusReason) showBinding();
     QPushButton::focusOutEvent(event);
 }
 
 void MazzleKeyButton::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-        const bool backwards = event->key() == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
+    run_guarded("key button", [&] { capture(*event); });
+}
+
+void MazzleKeyButton::capture(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) {
+        const bool backwards = event.key() == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
         focusNextPrevChild(!backwards);
         return;
     }
-    if (is_modifier_key(event->key())) return;
-    if (event->key() == Qt::Key_Escape) {
+    if (is_modifier_key(event.key())) return;
+    if (event.key() == Qt::Key_Escape) {
         showBinding();
         clearFocus();
         return;
@@ -151,7 +160,7 @@ void MazzleKeyButton::keyPressEvent(QKeyEvent* event) {
         beep();
         return;
     }
-    const uint32_t code = classic_key_code(event->key(), event->text());
+    const uint32_t code = classic_key_code(event.key(), event.text());
     // Upper-casing leaves no small letter, so this is the range 28 to 31
     // and 33 to 126.
     if (!preferences_key_is_valid(static_cast<int32_t>(code))) {

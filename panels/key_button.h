@@ -36,6 +36,8 @@ class MazzleKeyButton : public QPushButton {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // One key press while the button has the focus.
+    void capture(const QKeyEvent& event);
     void beep();
     void showBinding();
 

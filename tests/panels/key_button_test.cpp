@@ -144,6 +144,21 @@ TEST_F(KeyButtonTest, TabAndShiftTabMoveTheFocus) {
     EXPECT_EQ(beeps_, 0);
 }
 
+TEST_F(KeyButtonTest, AnotherWindowInFrontKeepsTheCapture) {
+    MazzleKeyButton* button = capture(0);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(button->text(), kCapturing);
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    ASSERT_TRUE(button->hasFocus());
+    press(button, Qt::Key_K, "k");
+    EXPECT_EQ(button->binding(), uint32_t{'K'});
+    EXPECT_EQ(button->text(), "K");
+}
+
 TEST_F(KeyButtonTest, AFocusedButtonTakesShortcuts) {
     MazzleKeyButton* button = capture(0);
     QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier, "q");
