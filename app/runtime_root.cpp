@@ -1,0 +1,136 @@
+#include "app/runtime_root.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "app/bundle.h"
+#include "app/folder_tree.h"
+#include "app/runtime_root_install.h"
+#include "app/user_folders.h"
+#include "app/whole_file.h"
+#include "app/zip_extractor.h"
+#include "platform/atomic_replace.h"
+#include "platform/host_files.h"
+
+namespace {
+
+constexpr qsizetype kDigestLength = 64;
+constexpr qint64 kArchiveMaxBytes = qint64(1) << 30;
+constexpr const char* kMarkerName = ".complete";
+
+QString system_reason(const std::string& what, int code) {
+    return QString::fromStdString(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A descriptor closed when the scope ends.
+struct ClosingFd {
+    int fd = -1;
+    ~ClosingFd() {
+        if (fd >= 0) host_close(fd);
+    }
+};
+
+// The unpack folder, removed with everything in it however the unpack ends,
+// exceptions included.
+class UnpackFolder {
+  public:
+    UnpackFolder(int baseFd, std::string name) : baseFd_(baseFd), name_(std::move(name)) {}
+    ~UnpackFolder() {
+        if (fd_ >= 0) host_close(fd_);
+        remove_tree_at(baseFd_, name_.c_str());
+    }
+    UnpackFolder(const UnpackFolder&) = delete;
+    UnpackFolder& operator=(const UnpackFolder&) = delete;
+
+    bool open() {
+        return host_open_directory_at(baseFd_, name_.c_str(), nullptr, &fd_, nullptr) == kHostOpened;
+    }
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+  private:
+    int baseFd_;
+    std::string name_;
+    int fd_ = -1;
+};
+
+// Makes "<base>/.unpack-XXXXXX"; its name, or empty with errno set.
+std::string make_unpack_folder(const std::string& basePath) {
+    std::string pattern = basePath + "/.unpack-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) return std::string();
+    const std::string made = buffer.data();
+    return made.substr(made.rfind('/') + 1);
+}
+
+// Unpacks the checked archive beside the base folder's other copies and moves
+// it into place as `digest`.
+bool unpack(const QByteArray& archive, int baseFd, const std::string& basePath, const std::string& digest,
+            QString* error) {
+    const std::string name = make_unpack_folder(basePath);
+    if (name.empty()) {
+        *error = system_reason(basePath + "/.unpack-XXXXXX", errno);
+        return false;
+    }
+    UnpackFolder folder(baseFd, name);
+    if (!folder.open()) {
+        *error = system_reason(basePath + "/" + name, errno);
+        return false;
+    }
+    if (!extract_zip(archive, folder.fd(), error)) return false;
+    // One flush of everything written, before the marker vouches for it.
+    if (syncfs(folder.fd()) != 0) {
+        *error = system_reason(basePath + "/" + name, errno);
+        return false;
+    }
+    const int marked =
+        atomic_create_at(folder.fd(), kMarkerName, reinterpret_cast<const uint8_t*>(digest.data()),
+                         digest.size(), 0644, temporary_names_random());
+    if (marked != kAtomicWritten) {
+        *error = system_reason(basePath + "/" + name + "/" + kMarkerName, errno != 0 ? errno : EIO);
+        return false;
+    }
+    return install_unpacked(baseFd, basePath, name, digest, error);
+}
+
+}  // namespace
+
+QString asset_digest(const QByteArray& archive) {
+    return QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+}
+
+QString classic_runtime_root(const Bundle& bundle, QString* error) {
+    error->clear();
+    const QString archivePath = bundle.pathForResource(QStringLiteral("GameAssets"), QStringLiteral("zip"));
+    const QJsonValue value = bundle.objectForInfoDictionaryKey(QStringLiteral("MazzleAssetSHA256"));
+    const QString expected = value.isString() ? value.toString() : QString();
+    QByteArray archive;
+    if (archivePath.isEmpty() || !read_whole_file(archivePath, kArchiveMaxBytes, &archive, error))
+        return QString();
+    // Compared as text: the value must be written in lower case.
+    if (expected.size() != kDigestLength || asset_digest(archive) != expected) return QString();
+
+    const QString base = directory(UserFolderKind::Caches, error);
+    if (base.isEmpty()) return QString();
+    const std::string basePath = base.toStdString();
+    const std::string digest = expected.toStdString();
+    const QString root = base + QLatin1Char('/') + expected + QStringLiteral("/Runtime");
+    ClosingFd baseFd;
+    // The base folder itself is never a link: the unpack and its lock stay in
+    // the folder `directory` made.
+    baseFd.fd = open(basePath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (baseFd.fd < 0) {
+        *error = system_reason(basePath, errno);
+        return QString();
+    }
+    const bool ready =
+        runtime_marker_matches(baseFd.fd, digest) || unpack(archive, baseFd.fd, basePath, digest, error);
+    return ready ? root : QString();
+}
