@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@ namespace {
 constexpr qsizetype kDigestLength = 64;
 constexpr qint64 kArchiveMaxBytes = qint64(1) << 30;
 constexpr const char* kMarkerName = ".complete";
+constexpr size_t kHashChunkBytes = 128 * 1024;  // stays in the cache while hashed
 
 QString system_reason(const std::string& what, int code) {
     return QString::fromStdString(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
@@ -106,21 +108,51 @@ QString asset_digest(const QByteArray& archive) {
     return QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
 }
 
+namespace {
+
+// The open archive's digest, read through one small buffer: the warm path
+// reads the archive only to hash it, and a whole-archive buffer would cost
+// fresh memory on every launch.
+bool stream_digest(int fd, qint64 size, QString* digest) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<uint8_t> chunk(kHashChunkBytes);
+    for (qint64 offset = 0; offset < size;) {
+        const long long got = host_pread_upto(fd, chunk.data(), chunk.size(), offset);
+        if (got <= 0) return false;
+        hash.addData(QByteArrayView(chunk.data(), static_cast<qsizetype>(got)));
+        offset += got;
+    }
+    *digest = QString::fromLatin1(hash.result().toHex());
+    return true;
+}
+
+}  // namespace
+
 QString classic_runtime_root(const Bundle& bundle, QString* error) {
     error->clear();
     const QString archivePath = bundle.pathForResource(QStringLiteral("GameAssets"), QStringLiteral("zip"));
     const QJsonValue value = bundle.objectForInfoDictionaryKey(QStringLiteral("MazzleAssetSHA256"));
     const QString expected = value.isString() ? value.toString() : QString();
-    QByteArray archive;
-    if (archivePath.isEmpty() || !read_whole_file(archivePath, kArchiveMaxBytes, &archive, error))
+    ClosingFd archiveFd;
+    struct stat archiveStatus {};
+    if (archivePath.isEmpty() || !open_file_by_path(archivePath, &archiveFd.fd, &archiveStatus, error))
         return QString();
+    if (archiveStatus.st_size > kArchiveMaxBytes) {
+        *error = system_reason(archivePath.toStdString(), EFBIG);
+        return QString();
+    }
     // Compared as text: the value must be written in lower case.
-    if (expected.size() != kDigestLength || asset_digest(archive) != expected) return QString();
+    QString digest;
+    if (!stream_digest(archiveFd.fd, archiveStatus.st_size, &digest)) {
+        *error = system_reason(archivePath.toStdString(), errno != 0 ? errno : EIO);
+        return QString();
+    }
+    if (expected.size() != kDigestLength || digest != expected) return QString();
 
     const QString base = directory(UserFolderKind::Caches, error);
     if (base.isEmpty()) return QString();
     const std::string basePath = base.toStdString();
-    const std::string digest = expected.toStdString();
+    const std::string value8 = expected.toStdString();
     const QString root = base + QLatin1Char('/') + expected + QStringLiteral("/Runtime");
     ClosingFd baseFd;
     // The base folder itself is never a link: the unpack and its lock stay in
@@ -130,7 +162,11 @@ QString classic_runtime_root(const Bundle& bundle, QString* error) {
         *error = system_reason(basePath, errno);
         return QString();
     }
-    const bool ready =
-        runtime_marker_matches(baseFd.fd, digest) || unpack(archive, baseFd.fd, basePath, digest, error);
-    return ready ? root : QString();
+    if (runtime_marker_matches(baseFd.fd, value8)) return root;
+    // The bytes unpacked are the bytes checked: read once into memory and
+    // hashed again, so a file changed since the check is never unpacked.
+    QByteArray archive;
+    if (!read_open_file(archiveFd.fd, archiveStatus.st_size, archivePath, &archive, error)) return QString();
+    if (asset_digest(archive) != expected) return QString();
+    return unpack(archive, baseFd.fd, basePath, value8, error) ? root : QString();
 }

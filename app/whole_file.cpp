@@ -16,30 +16,7 @@ QString system_reason(const QString& name, int code) {
 
 }  // namespace
 
-bool read_whole_file_at(int dirFd, const QString& name, qint64 maxBytes, QByteArray* out, QString* error) {
-    const QByteArray encoded = name.toUtf8();
-    int fd = -1;
-    struct stat status {};
-    const int opened = host_open_file_at(dirFd, encoded.constData(), O_RDONLY, nullptr, &fd, &status);
-    if (opened != kHostOpened) {
-        const int code = opened == kHostMissing ? ENOENT : opened == kHostWrongKind ? EINVAL : EIO;
-        *error = system_reason(name, code);
-        return false;
-    }
-    bool read = false;
-    if (status.st_size > maxBytes) {
-        *error = system_reason(name, EFBIG);
-    } else {
-        out->resize(static_cast<qsizetype>(status.st_size));
-        errno = 0;
-        read = host_read_exact(fd, reinterpret_cast<uint8_t*>(out->data()), static_cast<size_t>(out->size()));
-        if (!read) *error = system_reason(name, errno != 0 ? errno : EIO);
-    }
-    host_close(fd);
-    return read;
-}
-
-bool read_whole_file(const QString& path, qint64 maxBytes, QByteArray* out, QString* error) {
+bool open_file_by_path(const QString& path, int* fd, struct stat* status, QString* error) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0    ? QStringLiteral(".")
                            : slash == 0 ? QStringLiteral("/")
@@ -49,7 +26,45 @@ bool read_whole_file(const QString& path, qint64 maxBytes, QByteArray* out, QStr
         *error = system_reason(path, errno);
         return false;
     }
-    const bool read = read_whole_file_at(dirFd, path.mid(slash + 1), maxBytes, out, error);
+    const int opened =
+        host_open_file_at(dirFd, path.mid(slash + 1).toUtf8().constData(), O_RDONLY, nullptr, fd, status);
     host_close(dirFd);
+    if (opened == kHostOpened) return true;
+    *error = system_reason(path, opened == kHostMissing ? ENOENT : opened == kHostWrongKind ? EINVAL : EIO);
+    return false;
+}
+
+bool read_open_file(int fd, qint64 size, const QString& name, QByteArray* out, QString* error) {
+    out->resize(static_cast<qsizetype>(size));
+    const long long got =
+        host_pread_upto(fd, reinterpret_cast<uint8_t*>(out->data()), static_cast<size_t>(size), 0);
+    if (got == size) return true;
+    *error = system_reason(name, got < 0 ? errno : EIO);
+    return false;
+}
+
+bool read_whole_file_at(int dirFd, const QString& name, qint64 maxBytes, QByteArray* out, QString* error) {
+    int fd = -1;
+    struct stat status {};
+    const int opened = host_open_file_at(dirFd, name.toUtf8().constData(), O_RDONLY, nullptr, &fd, &status);
+    if (opened != kHostOpened) {
+        *error = system_reason(name, opened == kHostMissing     ? ENOENT
+                                     : opened == kHostWrongKind ? EINVAL
+                                                                : EIO);
+        return false;
+    }
+    const bool read = status.st_size <= maxBytes ? read_open_file(fd, status.st_size, name, out, error)
+                                                 : (*error = system_reason(name, EFBIG), false);
+    host_close(fd);
+    return read;
+}
+
+bool read_whole_file(const QString& path, qint64 maxBytes, QByteArray* out, QString* error) {
+    int fd = -1;
+    struct stat status {};
+    if (!open_file_by_path(path, &fd, &status, error)) return false;
+    const bool read = status.st_size <= maxBytes ? read_open_file(fd, status.st_size, path, out, error)
+                                                 : (*error = system_reason(path, EFBIG), false);
+    host_close(fd);
     return read;
 }

@@ -42,6 +42,7 @@ TEST_F(RuntimeRootTest, SecondCallAnswersTheSamePathAndExtractsNothing) {
     ASSERT_FALSE(first.isEmpty()) << error.toStdString();
     const std::string digestFolder = first.toStdString().substr(0, first.size() - 8);
     const struct stat before = status_of(digestFolder);
+    const struct stat baseBefore = status_of(base());
     const struct stat fileBefore = status_of(first.toStdString() + "/analysis/pef/loaded/block-0.bin");
     usleep(20000);
     EXPECT_EQ(runtime_root(&error), first);
@@ -51,6 +52,9 @@ TEST_F(RuntimeRootTest, SecondCallAnswersTheSamePathAndExtractsNothing) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
     EXPECT_EQ(fileAfter.st_ino, fileBefore.st_ino);
+    // No unpack folder was made and removed beside it.
+    EXPECT_EQ(status_of(base()).st_mtim.tv_nsec, baseBefore.st_mtim.tv_nsec);
+    EXPECT_EQ(status_of(base()).st_mtim.tv_sec, baseBefore.st_mtim.tv_sec);
     EXPECT_EQ(folder_.names("cache/MazzleRidazo").size(), 1u);
 }
 
