@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,4 +62,13 @@ void remove_tree_at(int dirFd, const char* name) {
     for (const std::string& child : names) remove_tree_at(dirfd(stream), child.c_str());
     closedir(stream);
     unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+std::string make_unique_folder(const std::string& parentPath, const char* prefix) {
+    const std::string pattern = parentPath + "/" + prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) return std::string();
+    const std::string made = buffer.data();
+    return made.substr(made.rfind('/') + 1);
 }

@@ -19,3 +19,7 @@ int open_folder_path(int rootFd, const std::vector<std::string>& components, siz
 // Removes `name` in `dirFd` with everything below it, never following a link
 // (a link is removed as itself). Errors are ignored: this is clean-up.
 void remove_tree_at(int dirFd, const char* name);
+
+// Makes a fresh folder "<parentPath>/<prefix>XXXXXX" with mkdtemp; its name
+// (the last component), or empty with errno set.
+std::string make_unique_folder(const std::string& parentPath, const char* prefix);

@@ -62,21 +62,11 @@ class UnpackFolder {
     int fd_ = -1;
 };
 
-// Makes "<base>/.unpack-XXXXXX"; its name, or empty with errno set.
-std::string make_unpack_folder(const std::string& basePath) {
-    std::string pattern = basePath + "/.unpack-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) return std::string();
-    const std::string made = buffer.data();
-    return made.substr(made.rfind('/') + 1);
-}
-
 // Unpacks the checked archive beside the base folder's other copies and moves
 // it into place as `digest`.
 bool unpack(const QByteArray& archive, int baseFd, const std::string& basePath, const std::string& digest,
             QString* error) {
-    const std::string name = make_unpack_folder(basePath);
+    const std::string name = make_unique_folder(basePath, ".unpack-");
     if (name.empty()) {
         *error = system_reason(basePath + "/.unpack-XXXXXX", errno);
         return false;

@@ -55,16 +55,6 @@ int rename_no_replace(int dirFd, const char* from, const char* to) {
     return renameat(dirFd, from, dirFd, to);
 }
 
-// A fresh empty folder ".stale-XXXXXX" in the base folder; its name, or empty.
-std::string make_stale_folder(const std::string& basePath) {
-    std::string pattern = basePath + "/.stale-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) return std::string();
-    const std::string made = buffer.data();
-    return made.substr(made.rfind('/') + 1);
-}
-
 }  // namespace
 
 bool runtime_marker_matches(int baseFd, const std::string& digest) {
@@ -96,7 +86,7 @@ bool install_unpacked(int baseFd, const std::string& basePath, const std::string
         }
         // A destination no process answers (marker missing or different):
         // renaming it onto a fresh empty folder puts it aside in one step.
-        const std::string stale = make_stale_folder(basePath);
+        const std::string stale = make_unique_folder(basePath, ".stale-");
         if (stale.empty() || renameat(baseFd, digest.c_str(), baseFd, stale.c_str()) != 0 ||
             rename_no_replace(baseFd, from.c_str(), digest.c_str()) != 0) {
             *error = system_reason(basePath + "/" + digest, errno);
