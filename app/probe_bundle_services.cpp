@@ -1,34 +1,42 @@
-// The application's own services over its bundle.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
+// The application's own services over its bundle: the icon, the digests of
+// the information dictionary, the runtime root, the per-user data folder,
+// the HD renderer and the audio output.
 #include <QJsonObject>
 
+#include "app/bundle.h"
 #include "app/probe_application.h"
 #include "app/probe_renderer.h"
+#include "app/runtime_root.h"
+#include "app/user_folders.h"
 
 namespace {
 
 class BundleServices : public ProbeServices {
   public:
-    explicit BundleServices(QString folder) : folder_(std::move(folder)) {}
+    explicit BundleServices(const QString& folder) : bundle_(folder) {}
 
-    QString iconPath() const override { return folder_ + QStringLiteral("/MazzleRidazo.png"); }
+    QString iconPath() const override {
+        return bundle_.pathForResource(QStringLiteral("MazzleRidazo"), QStringLiteral("png"));
+    }
     std::unique_ptr<ProbeRenderer> makeRenderer() override { return nullptr; }
-    QString runtimeRoot(QString*) override { return {}; }
-    QString userDataDirectory(QString*) override { return {}; }
-    QString dataDigest(const char*) const override { return {}; }
+    QString runtimeRoot(QString* error) override { return classic_runtime_root(bundle_, error); }
+    QString userDataDirectory(QString* error) override { return classic_user_data_directory(error); }
+    QString dataDigest(const char* relativePath) const override {
+        return bundle_.objectForInfoDictionaryKey(QStringLiteral("MazzleDataSHA256"))
+            .toObject()
+            .value(QString::fromUtf8(relativePath))
+            .toString();
+    }
     std::unique_ptr<ProbeAudio> makeAudio() override { return nullptr; }
 
   private:
-    QString folder_;
+    Bundle bundle_;
 };
 
 }  // namespace
 
 QString probe_bundle_folder() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bundle"));
+    return Bundle::main_bundle().folder();
 }
 
 std::unique_ptr<ProbeServices> probe_bundle_services(const QString& bundleFolder) {

@@ -16,6 +16,7 @@
 #include "app/probe_folders.h"
 #include "app/probe_host.h"
 #include "app/probe_renderer.h"
+#include "app/runtime_data_files.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/address_map.h"
 #include "guest/game/game_boot.h"
@@ -34,7 +35,6 @@ constexpr const char* kPicture1000 = "analysis/pef/live-images/1000.rgba";
 constexpr const char* kPicture1 = "analysis/pef/live-images/1.rgba";
 constexpr const char* kPicture0 = "analysis/pef/live-images/0.rgba";
 constexpr uint32_t kGameVolumeOffset = 10;
-constexpr const char* kGameFolder = "extracted/Mazzle Dorudo";
 
 QString read_failure(const QString& name, const QString& reason) {
     return QStringLiteral("Falha ao ler %1: %2").arg(name, reason);
@@ -231,7 +231,7 @@ void ProbeHost::prepare() {
 
     const int rootFd = open(_root.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QString ignored;
-    _gameFD = rootFd < 0 ? -1 : open_folder_below(rootFd, QString::fromUtf8(kGameFolder), &ignored);
+    _gameFD = rootFd < 0 ? -1 : open_folder_below(rootFd, QString::fromUtf8(kExtractedGameFolder), &ignored);
     if (rootFd >= 0) close(rootFd);
     require(_gameFD >= 0, QStringLiteral("Pasta extraída do jogo indisponível"));
 
