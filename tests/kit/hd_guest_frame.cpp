@@ -180,7 +180,7 @@ KitHdFrame kit_hd_title_menu() {
 KitHdFrame kit_hd_hall_of_fame() {
     KitHdFrame f = kit_hd_title_menu();
     f.screen = 3;
-    const char* names[] = {"Ana",       "Bruno", "Cec\x8dlia", "Davi", "Elisa",
+    const char* names[] = {"Ana",       "Bruno", "Cec\x92lia", "Davi", "Elisa",
                            "F\x87tima", "Gil",   "Helena",     "Igor", ""};
     for (uint32_t k = 0; k < kHighScoreCount; ++k)
         f.highScores.push_back(KitHdHighScore{names[k], k < 9 ? 90000u - 9000u * k : 0u,
