@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
+#include <vector>
 
 #include "hd/colour.h"
 #include "hd/mazzle_hd_renderer.h"
@@ -28,6 +29,26 @@ QPainterPath drop_path() {
     return drop;
 }
 
+// The path's subpaths as separate paths. The raster engine fills the outline
+// of one large self-overlapping path many times slower than the outlines of
+// its pieces; with opaque strokes of one colour the result is the same.
+std::vector<QPainterPath> subpaths(const QPainterPath& path) {
+    std::vector<QPainterPath> pieces;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo() || pieces.empty()) {
+            pieces.emplace_back();
+            pieces.back().moveTo(e);
+        } else if (e.isLineTo()) {
+            pieces.back().lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            pieces.back().cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    return pieces;
+}
+
 }  // namespace
 
 void MazzleHDRenderer::paintWalls(QPainter& painter) const {
@@ -38,11 +59,11 @@ void MazzleHDRenderer::paintWalls(QPainter& painter) const {
     painter.fillRect(QRectF(0, 0, kPictureWidth, kPictureHeight), Qt::black);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const double unit = tileSize_ / 28;
-    painter.setBrush(Qt::NoBrush);
+    const std::vector<QPainterPath> pieces = subpaths(walls_);
     for (const WallStroke& stroke : kStrokes) {
-        QPen pen(hd_colour::rgb(stroke.grey, stroke.grey, stroke.grey), stroke.width * unit, Qt::SolidLine,
-                 Qt::RoundCap, Qt::RoundJoin);
-        painter.strokePath(walls_, pen);
+        const QPen pen(hd_colour::rgb(stroke.grey, stroke.grey, stroke.grey), stroke.width * unit,
+                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        for (const QPainterPath& piece : pieces) painter.strokePath(piece, pen);
     }
     const QPainterPath drop = drop_path();
     const QRectF bounds = drop.boundingRect();
