@@ -8,7 +8,7 @@
 #include "platform/apple_double.h"
 #include "tests/app/runtime_root_fixture.h"
 #include "tests/kit/synthetic_game.h"
-#include "toolbox/catalog.h"
+#include "toolbox/files/catalog.h"
 
 namespace {
 
