@@ -5,7 +5,7 @@
 
 #include "app/bundle.h"
 #include "app/probe_application.h"
-#include "app/probe_renderer.h"
+#include "app/probe_hd_renderer.h"
 #include "app/runtime_root.h"
 #include "app/user_folders.h"
 
@@ -13,12 +13,12 @@ namespace {
 
 class BundleServices : public ProbeServices {
   public:
-    explicit BundleServices(const QString& folder) : bundle_(folder) {}
+    explicit BundleServices(const QString& folder) : folder_(folder), bundle_(folder) {}
 
     QString iconPath() const override {
         return bundle_.pathForResource(QStringLiteral("MazzleRidazo"), QStringLiteral("png"));
     }
-    std::unique_ptr<ProbeRenderer> makeRenderer() override { return nullptr; }
+    std::unique_ptr<ProbeRenderer> makeRenderer() override { return ProbeHDRenderer::fromBundle(folder_); }
     QString runtimeRoot(QString* error) override { return classic_runtime_root(bundle_, error); }
     QString userDataDirectory(QString* error) override { return classic_user_data_directory(error); }
     QString dataDigest(const char* relativePath) const override {
@@ -30,6 +30,7 @@ class BundleServices : public ProbeServices {
     std::unique_ptr<ProbeAudio> makeAudio() override { return nullptr; }
 
   private:
+    QString folder_;
     Bundle bundle_;
 };
 
