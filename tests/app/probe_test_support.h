@@ -202,6 +202,7 @@ class TestHost {
     void open(QSize content = QSize(640, 480)) {
         host->_window = std::make_unique<ProbeWindow>([this] { host->terminate(); });
         host->_window->setContentSize(content);
+        host->_window->show();
         host->_view = host->_window->view();
         host->_view->clock = host->_clock;
         auto fake = std::make_unique<FakeRenderer>();
