@@ -128,7 +128,8 @@ void ProbeHost::loadBlock(const char* name, uint32_t offset) {
                 QStringLiteral("Falha ao ler %1: %2").arg(readName, QString::fromStdString(load.error)));
     } else if (offset == kPluginCodeAddress - kGuestMemoryBase) {
         std::string error;
-        require(mod_plugin_load_code(&_state, bytes.data(), bytes.size(), &error) == 0,
+        const int loaded = mod_plugin_load_code(&_state, bytes.data(), bytes.size(), &error);
+        require(loaded == 0,
                 QStringLiteral("Falha ao ler %1: %2").arg(readName, QString::fromStdString(error)));
     } else {
         require(game_place_block(&_state, offset, bytes.data(), bytes.size()) == kImagePlaced,

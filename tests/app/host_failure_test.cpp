@@ -98,11 +98,12 @@ TEST_F(FailTest, AVerificationFailureCapturesThePictureAndPrintsTheText) {
     ::testing::internal::CaptureStderr();
     t.host->fail(QStringLiteral("Estado da entrada indisponível"));
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "Estado da entrada indisponível\nPC 10028a98, LR 100033fc\n"
-                       "r3 00000000, r4 00000000, r5 00000000, r6 00000000\n");
+    EXPECT_EQ(printed,
+              "Estado da entrada indisponível\nPC 10028a98, LR 100033fc\n"
+              "r3 00000000, r4 00000000, r5 00000000, r6 00000000\n");
     EXPECT_TRUE(t.alerts->failures.empty());
     EXPECT_EQ(folder_.names("R"), (std::vector<std::string>{"interactive-error.txt", "interactive-failed.png",
-                                                           "keyboard-failed.json"}));
+                                                            "keyboard-failed.json"}));
     const std::vector<uint8_t> png = folder_.read_file("R/interactive-failed.png");
     const QImage image = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
     EXPECT_EQ(image.size(), QSize(960, 720));
@@ -180,7 +181,8 @@ TEST(QuitGateTest, Table) {
         EXPECT_EQ(t.host->_failed, row.failed || row.saveThrows);
         if (row.saveThrows && row.mode == 0) {
             ASSERT_EQ(t.alerts->failures.size(), 1u);
-            EXPECT_TRUE(t.alerts->failures[0].contains(QStringLiteral("Falha ao salvar pontuações em 100021e0")));
+            EXPECT_TRUE(
+                t.alerts->failures[0].contains(QStringLiteral("Falha ao salvar pontuações em 100021e0")));
         }
     }
 }
@@ -202,7 +204,8 @@ TEST_F(FailTest, TheQuitReportNeedsAllFourConditions) {
         EXPECT_EQ(folder_.exists(reports + "/quit-verified.json"), written);
         if (!written) continue;
         const std::vector<uint8_t> bytes = folder_.read_file(reports + "/quit-verified.json");
-        const QByteArray json(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        const QByteArray json(reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<qsizetype>(bytes.size()));
         EXPECT_FALSE(json.contains('\n')) << "compact";
         const QJsonObject report = QJsonDocument::fromJson(json).object();
         EXPECT_EQ(report.size(), 4);
