@@ -51,7 +51,9 @@ class AudioPcmBuffer {
 
     float* samples() { return samples_.data(); }
     const float* samples() const { return samples_.data(); }
-    float sample(uint32_t frame, uint32_t channel) const { return samples_[frame * format_.channels + channel]; }
+    float sample(uint32_t frame, uint32_t channel) const {
+        return samples_[frame * format_.channels + channel];
+    }
     // The buffer's duration: frameLength / sampleRate.
     double seconds() const { return frameLength_ / format_.sampleRate; }
 

@@ -12,11 +12,17 @@ uint64_t audio_monotonic_us() {
 }
 
 // A player's timeline: each buffer ends its length after the previous one's
-// end, or after the moment it was scheduled when the queue had run dry, so
-// consecutive buffers leave no gap and an underrun does not make later
-// buffers complete in a burst.
+// end, so consecutive buffers leave no gap. A buffer scheduled a little
+// after the previous one's end still follows on: completions are only seen
+// at the engine's ticks, so the driver's answer to them comes up to a tick
+// late, which a device's own buffering would absorb. After a longer dry
+// spell (a real underrun) the buffer starts when it is scheduled, so later
+// buffers do not complete in a burst.
 class NullAudioPlayer : public AudioPlayer {
   public:
+    // How late a buffer may come and still follow on: ten ticks.
+    static constexpr double kLateToleranceUS = 10.0 * NullAudioEngine::kTickMs * 1000.0;
+
     NullAudioPlayer(NullAudioEngine* engine, const AudioFormat& format) : engine_(engine), format_(format) {}
     ~NullAudioPlayer() override { engine_->detach(this); }
 
@@ -57,7 +63,8 @@ class NullAudioPlayer : public AudioPlayer {
     };
 
     void place(Pending& p) {
-        cursorUS_ = std::max(cursorUS_, static_cast<double>(engine_->now()));
+        const auto nowUS = static_cast<double>(engine_->now());
+        if (cursorUS_ < nowUS - kLateToleranceUS) cursorUS_ = nowUS;
         cursorUS_ += p.buffer->frameLength() * 1e6 / format_.sampleRate;
         p.endUS = cursorUS_;
     }

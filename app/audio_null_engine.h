@@ -5,12 +5,11 @@
 // monotonic clock and completes each buffer once the clock passes its end.
 #pragma once
 
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <QTimer>
 
 #include "app/audio_engine.h"
 

@@ -35,7 +35,7 @@ class AudioOutputConverter {
     AudioFormat source_;
     QAudioFormat target_;
     bool passThrough_;
-    double step_;       // source frames per target frame
+    double step_;          // source frames per target frame
     double position_ = 0;  // next target frame, in source frames from the buffer's start
     std::vector<float> previous_;
     std::vector<float> mixed_;  // one target frame before encoding

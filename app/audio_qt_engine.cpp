@@ -30,7 +30,7 @@ class QtAudioPlayer : public AudioPlayer {
           queue_(target_.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0)),
           sink_(engine->device_, target_) {
         sink_.setVolume(engine->volume_);
-        queue_.open(QIODevice::ReadOnly);
+        queue_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         poll_.setInterval(kPlaybackPollMs);
         QObject::connect(&poll_, &QTimer::timeout, [this]() {
             queue_.notePlayed(static_cast<uint64_t>(target_.bytesForDuration(sink_.processedUSecs())));

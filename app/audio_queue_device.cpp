@@ -88,4 +88,6 @@ void AudioQueueDevice::notePlayed(uint64_t bytes) {
     run(done);
 }
 
-void AudioQueueDevice::noteIdle() { notePlayed(UINT64_MAX); }
+void AudioQueueDevice::noteIdle() {
+    notePlayed(UINT64_MAX);
+}

@@ -15,7 +15,9 @@
 
 // The engine's rate for a 16.16 fixed-point rate: whole hertz in the high
 // half, the fraction in the low half (0x56EE8BA3 is 22,254.545 Hz).
-inline double classic_audio_rate(uint32_t fixed) { return fixed / 65536.0; }
+inline double classic_audio_rate(uint32_t fixed) {
+    return fixed / 65536.0;
+}
 
 // Buffer `index` (0 or 1) of the header at `header`, which must be ready,
 // as float samples: 8-bit (b - 128) / 128, 16-bit s / 32768. None for an

@@ -7,7 +7,9 @@
 
 ClassicAudioHost::ClassicAudioHost(std::shared_ptr<AudioEngine> engine) : engine_(std::move(engine)) {}
 
-ClassicAudioHost::~ClassicAudioHost() { stop(); }
+ClassicAudioHost::~ClassicAudioHost() {
+    stop();
+}
 
 std::unique_ptr<ClassicAudioHost> ClassicAudioHost::create(std::shared_ptr<AudioEngine> engine) {
     if (!audio_on_main_thread() || engine == nullptr) return nullptr;

@@ -10,16 +10,18 @@ ClassicAudioStreamDriver::ClassicAudioStreamDriver(std::shared_ptr<AudioEngine> 
                                                    DoubleBufferStream* stream)
     : engine_(std::move(engine)), state_(state), stream_(stream) {}
 
-ClassicAudioStreamDriver::~ClassicAudioStreamDriver() { stop(); }
+ClassicAudioStreamDriver::~ClassicAudioStreamDriver() {
+    stop();
+}
 
-std::shared_ptr<ClassicAudioStreamDriver> ClassicAudioStreamDriver::create(std::shared_ptr<AudioEngine> engine,
-                                                                           GuestState* state,
-                                                                           DoubleBufferStream* stream) {
+std::shared_ptr<ClassicAudioStreamDriver> ClassicAudioStreamDriver::create(
+    std::shared_ptr<AudioEngine> engine, GuestState* state, DoubleBufferStream* stream) {
     if (!audio_on_main_thread() || engine == nullptr || state == nullptr || stream == nullptr ||
         engine->isRunning()) {
         return nullptr;
     }
-    std::shared_ptr<ClassicAudioStreamDriver> driver(new ClassicAudioStreamDriver(std::move(engine), state, stream));
+    std::shared_ptr<ClassicAudioStreamDriver> driver(
+        new ClassicAudioStreamDriver(std::move(engine), state, stream));
     driver->prepared_ = classic_audio_stream_next_pcm(stream, state);
     if (driver->prepared_ == nullptr) return nullptr;
     driver->player_ = driver->engine_->makePlayer(driver->prepared_->format());
@@ -45,7 +47,8 @@ void ClassicAudioStreamDriver::fail(int32_t code) {
 
 void ClassicAudioStreamDriver::fillQueue() {
     while (running_ && !sourceEnded_ && queued_ < kAudioQueueDepth) {
-        AudioPcmBufferRef buffer = prepared_ != nullptr ? std::move(prepared_) : classic_audio_stream_next_pcm(stream_, state_);
+        AudioPcmBufferRef buffer =
+            prepared_ != nullptr ? std::move(prepared_) : classic_audio_stream_next_pcm(stream_, state_);
         prepared_ = nullptr;
         if (buffer == nullptr) return fail(kAudioNoNextBuffer);
         // The copy no longer depends on guest memory: give the guest buffer

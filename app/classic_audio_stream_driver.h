@@ -65,7 +65,8 @@ class ClassicAudioStreamDriver : public std::enable_shared_from_this<ClassicAudi
     uint32_t queued() const { return queued_; }
 
   private:
-    ClassicAudioStreamDriver(std::shared_ptr<AudioEngine> engine, GuestState* state, DoubleBufferStream* stream);
+    ClassicAudioStreamDriver(std::shared_ptr<AudioEngine> engine, GuestState* state,
+                             DoubleBufferStream* stream);
     // On the main thread, for a buffer scheduled in `generation`.
     void complete(const AudioPcmBuffer& buffer, uint64_t generation, bool last);
     void fail(int32_t code);

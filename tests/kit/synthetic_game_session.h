@@ -19,6 +19,7 @@
 #include "guest/game/game_image.h"
 #include "session/dispatch/dispatch.h"
 #include "session/exploration.h"
+#include "session/level_catalog.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/temp_folder.h"
