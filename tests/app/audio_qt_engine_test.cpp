@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
-#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/audio_engine_choice.h"
@@ -208,7 +208,11 @@ TEST(AudioQtEngineSmokeTest, TheApplicationFallsBackToTheSilentEngineWithoutADev
     ASSERT_NE(engine, nullptr);
     if (QMediaDevices::defaultAudioOutput().isNull()) {
         EXPECT_NE(dynamic_cast<NullAudioEngine*>(engine.get()), nullptr);
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        // Qt may say why it found no device first; ours is one line of its own.
+        const std::string line = "No audio output device: the game's sound is timed but not heard\n";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
     } else {
         EXPECT_NE(dynamic_cast<QtAudioEngine*>(engine.get()), nullptr);
         EXPECT_TRUE(said.empty()) << said;
