@@ -15,6 +15,7 @@
 #include "guest/music/plugin_address_map.h"
 #include "guest/music/plugin_graph.h"
 #include "tests/kit/bundle/zip_builder.h"
+#include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/temp_folder.h"
 
@@ -140,6 +141,14 @@ void write_game_data(const std::string& dataFolder, const std::string& geometryJ
     std::string sums;
     for (const auto& [path, bytes] : runtime_files()) sums += sha256_hex(bytes) + "  " + path + "\n";
     write_host_file(dataFolder + "/SHA256SUMS", text_bytes(sums));
+}
+
+void write_bundle(const std::string& bundleFolder, const ArchiveOptions& options) {
+    write_bundle(bundleFolder, kit_geometry_json(), options);
+}
+
+void write_game_data(const std::string& dataFolder, bool withSums) {
+    write_game_data(dataFolder, kit_geometry_json(), withSums);
 }
 
 }  // namespace kit_bundle

@@ -39,4 +39,9 @@ void write_bundle(const std::string& bundleFolder, const std::string& geometryJs
 // GameAssets.zip, HDGeometry.json and, when `withSums`, SHA256SUMS.
 void write_game_data(const std::string& dataFolder, const std::string& geometryJson, bool withSums);
 
+// The same two with the kit's own geometry asset (kit_geometry_json), which
+// the HD renderer accepts: what the kit app and the host tests boot from.
+void write_bundle(const std::string& bundleFolder, const ArchiveOptions& options = {});
+void write_game_data(const std::string& dataFolder, bool withSums);
+
 }  // namespace kit_bundle
