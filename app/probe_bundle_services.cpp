@@ -5,6 +5,7 @@
 
 #include "app/bundle.h"
 #include "app/probe_application.h"
+#include "app/probe_audio.h"
 #include "app/probe_hd_renderer.h"
 #include "app/runtime_root.h"
 #include "app/user_folders.h"
@@ -27,7 +28,7 @@ class BundleServices : public ProbeServices {
             .value(QString::fromUtf8(relativePath))
             .toString();
     }
-    std::unique_ptr<ProbeAudio> makeAudio() override { return nullptr; }
+    std::unique_ptr<ProbeAudio> makeAudio() override { return ProbeClassicAudio::make(); }
 
   private:
     QString folder_;

@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include "app/audio_null_engine.h"
+#include "app/probe_audio.h"
 #include "tests/app/probe_kit_fixture.h"
 
 namespace {
@@ -41,6 +43,20 @@ TEST_F(HostKitTest, TheKitBootsToItsMainLoopWaitInLivePlay) {
     EXPECT_LE(services->audio->volume, 1.0f);
     EXPECT_EQ(probe->_reports.toStdString(), folder_.at("data/Diagnostics"));
     EXPECT_TRUE(folder_.exists("data/.session.lock"));
+}
+
+TEST_F(HostKitTest, TheApplicationsOwnServicesConnectAudioOnTheSilentEngine) {
+    RecordingProbeHost probe(0, QString::fromStdString(folder_.at("data")), std::nullopt,
+                             probe_bundle_services(bundle()), std::make_unique<RecordingPrompter>());
+    ::testing::internal::CaptureStderr();
+    const std::string failure = prepared(probe);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(failure, "");
+    auto* audio = dynamic_cast<ProbeClassicAudio*>(probe._audioHost.get());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_NE(dynamic_cast<NullAudioEngine*>(&audio->host().engine()), nullptr) << "no device in the tests";
+    EXPECT_NE(audio->host().driver(), nullptr) << "the game's stream plays";
+    EXPECT_EQ(audio->failureCode(), 0);
 }
 
 struct FaultRow {
