@@ -72,8 +72,8 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 void BM_PresentationCopy(benchmark::State& state) {
     auto host = launched_host(state);
     for (auto _ : state) {
-        const int copied = exploration_frame_rgba(host->_exploration, &host->_state, host->_view->bitmap.bits(),
-                                                  probe_loop::kFrameBytes);
+        const int copied = exploration_frame_rgba(host->_exploration, &host->_state,
+                                                  host->_view->bitmap.bits(), probe_loop::kFrameBytes);
         benchmark::DoNotOptimize(copied);
     }
 }
