@@ -40,6 +40,18 @@ void ProbeHost::writeFailureReports(const QString& text) {
     if (_verify) captureNamed(QStringLiteral("interactive-failed.png"));
 }
 
+bool ProbeHost::runGuarded(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const MazzleProbe& failure) {
+        fail(failure.reason());
+    } catch (const std::exception& failure) {
+        fail(QString::fromUtf8(failure.what()));
+    }
+    return false;
+}
+
 void ProbeHost::fail(const QString& message) {
     if (_failed) return;
     _failed = true;

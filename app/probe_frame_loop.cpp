@@ -40,13 +40,7 @@ void ProbeHost::tick() {
         _timerPhase = (_timerPhase + 1) % 3;
         _pulse.setInterval(static_cast<int>(kTimerIntervalMs[_timerPhase]));
     }
-    try {
-        tickSteps();
-    } catch (const MazzleProbe& failure) {
-        fail(failure.reason());
-    } catch (const std::exception& failure) {
-        fail(QString::fromUtf8(failure.what()));
-    }
+    runGuarded([this] { tickSteps(); });
 }
 
 bool ProbeHost::nativePanelHeld() const {

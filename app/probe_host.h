@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -173,6 +174,9 @@ class ProbeHost : public QObject {
 
     // ---- Failure and quit (probe_fail.cpp, probe_quit.cpp) ----
     void fail(const QString& message);
+    // Runs `step` as every slot and callback does: a failure it raises goes
+    // to fail(). True when it returned normally.
+    bool runGuarded(const std::function<void()>& step);
     QString failureText(const QString& message) const;
     void captureNamed(const QString& name);
     // The one quit gate of the menu, the window's close button, the game's

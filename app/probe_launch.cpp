@@ -36,13 +36,7 @@ bool environment_on(const char* name) {
 }  // namespace
 
 void ProbeHost::applicationDidFinishLaunching() {
-    try {
-        launchSteps();
-    } catch (const MazzleProbe& failure) {
-        fail(failure.reason());
-    } catch (const std::exception& failure) {
-        fail(QString::fromUtf8(failure.what()));
-    }
+    runGuarded([this] { launchSteps(); });
 }
 
 void ProbeHost::launchSteps() {

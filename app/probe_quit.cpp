@@ -25,29 +25,27 @@ void ProbeHost::terminate() {
 
 bool ProbeHost::applicationShouldTerminate() {
     if (_failed) return true;
-    try {
+    bool terminate = false;
+    const bool ran = runGuarded([this, &terminate] {
         if (_levelEditor && _levelEditor->hasUnsavedChanges()) {
             switch (_prompter->askSaveEditorChanges(_window.get())) {
                 case ProbePrompter::kCancel:
-                    return false;
+                    return;
                 case ProbePrompter::kSave:
                     _levelEditor->save();
                     // A refused or failed save keeps the editor's changes and the application.
-                    if (_levelEditor->hasUnsavedChanges()) return false;
+                    if (_levelEditor->hasUnsavedChanges()) return;
                     break;
                 case ProbePrompter::kDiscard:
                     break;
             }
         }
         savePreferences();
-        return true;
-    } catch (const MazzleProbe& failure) {
-        fail(failure.reason());
-    } catch (const std::exception& failure) {
-        fail(QString::fromUtf8(failure.what()));
-    }
-    // In normal play the user sees the failure and the application stays, stopped.
-    return _verify;
+        terminate = true;
+    });
+    // After a failed save the user sees the failure in normal play and the
+    // application stays, stopped; a verification run ends.
+    return ran ? terminate : _verify;
 }
 
 void ProbeHost::applicationWillTerminate() {
