@@ -1,9 +1,14 @@
 # Each source folder is one library made of every .cpp file it holds, so a new
 # file joins the build without touching CMake. A folder without sources yet is
-# an interface library, so dependants can already name it.
+# an interface library, so dependants can already name it. RECURSE takes the
+# .cpp files of its subfolders too (the Toolbox's managers, the dispatcher).
 function(mazzle_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPENDS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -17,10 +22,15 @@ endfunction()
 
 # One test executable per tests/ folder: every .cpp file in it, linked with
 # GoogleTest, the shared test kit and the libraries named. QT tests get a main
-# that makes the QApplication first (tests/kit/qt/).
+# that makes the QApplication first (tests/kit/qt/); RECURSE takes the tests of
+# subfolders into the same executable, mirroring a RECURSE library.
 function(mazzle_folder_tests name)
-  cmake_parse_arguments(ARG "QT" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "QT;RECURSE" "" "DEPENDS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()

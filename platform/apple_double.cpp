@@ -6,22 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "platform/atomic_replace.h"
 #include "platform/file_system_seam.h"
 #include "platform/host_files.h"
 
 namespace {
-
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-void put_be32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 struct Range {
     uint64_t begin;
@@ -64,7 +54,8 @@ int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view)
     if (bytes == nullptr || view == nullptr) return kSidecarDamaged;
     *view = {};
     if (size < kAppleDoubleHeaderBytes || size > kAppleDoubleMaxBytes) return kSidecarDamaged;
-    if (be32(bytes) != kAppleDoubleMagic || be32(bytes + 4) != kAppleDoubleVersion) return kSidecarDamaged;
+    if (read_be32(bytes) != kAppleDoubleMagic || read_be32(bytes + 4) != kAppleDoubleVersion)
+        return kSidecarDamaged;
     size_t count = (size_t{bytes[24]} << 8) | bytes[25];
     size_t tableEnd = kAppleDoubleHeaderBytes + count * kAppleDoubleEntryBytes;
     if (count > kAppleDoubleMaxEntries || tableEnd > size) return kSidecarDamaged;
@@ -76,9 +67,9 @@ int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view)
     size_t usedCount = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* entry = bytes + kAppleDoubleHeaderBytes + i * kAppleDoubleEntryBytes;
-        uint32_t id = be32(entry);
-        uint64_t offset = be32(entry + 4);
-        uint64_t length = be32(entry + 8);
+        uint32_t id = read_be32(entry);
+        uint64_t offset = read_be32(entry + 4);
+        uint64_t length = read_be32(entry + 8);
         if (offset < tableEnd || offset + length > size) return kSidecarDamaged;
         if (length > 0) {
             for (size_t k = 0; k < usedCount; ++k) {
@@ -128,19 +119,19 @@ std::vector<uint8_t> apple_double_build(const uint8_t* finderInfo, const uint8_t
     const size_t finderOffset = kAppleDoubleHeaderBytes + count * kAppleDoubleEntryBytes;
     const size_t forkOffset = finderOffset + kFinderInfoBytes;
     std::vector<uint8_t> out(forkOffset + (withFork ? forkSize : 0), 0);
-    put_be32(out.data(), kAppleDoubleMagic);
-    put_be32(out.data() + 4, kAppleDoubleVersion);
+    write_be32(out.data(), kAppleDoubleMagic);
+    write_be32(out.data() + 4, kAppleDoubleVersion);
     out[25] = static_cast<uint8_t>(count);
     uint8_t* entry = out.data() + kAppleDoubleHeaderBytes;
-    put_be32(entry, kAppleDoubleFinderInfoId);
-    put_be32(entry + 4, static_cast<uint32_t>(finderOffset));
-    put_be32(entry + 8, kFinderInfoBytes);
+    write_be32(entry, kAppleDoubleFinderInfoId);
+    write_be32(entry + 4, static_cast<uint32_t>(finderOffset));
+    write_be32(entry + 8, kFinderInfoBytes);
     if (finderInfo != nullptr) std::memcpy(out.data() + finderOffset, finderInfo, kFinderInfoBytes);
     if (withFork) {
         entry += kAppleDoubleEntryBytes;
-        put_be32(entry, kAppleDoubleResourceForkId);
-        put_be32(entry + 4, static_cast<uint32_t>(forkOffset));
-        put_be32(entry + 8, static_cast<uint32_t>(forkSize));
+        write_be32(entry, kAppleDoubleResourceForkId);
+        write_be32(entry + 4, static_cast<uint32_t>(forkOffset));
+        write_be32(entry + 8, static_cast<uint32_t>(forkSize));
         std::copy(forkBytes, forkBytes + forkSize, out.begin() + static_cast<ptrdiff_t>(forkOffset));
     }
     return out;

@@ -7,9 +7,9 @@
 #include "session/exploration.h"
 #include "session/exploration_layout.h"
 #include "session/exploration_teardown.h"
-#include "toolbox/catalog.h"
-#include "toolbox/gworld_create.h"
-#include "toolbox/volume_directory.h"
+#include "toolbox/files/catalog.h"
+#include "toolbox/quickdraw/gworld_create.h"
+#include "toolbox/files/volume_directory.h"
 
 // The record is made with calloc and freed with free: it must be a plain
 // structure whose all-zero bytes are its initial state.

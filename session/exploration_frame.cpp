@@ -1,7 +1,7 @@
 // The frame copy-out: the game window's 8-bit pixels expanded through the
 // display palette into the host's RGBA buffer.
 #include "session/exploration.h"
-#include "toolbox/pixels_rgba.h"
+#include "toolbox/quickdraw/pixels_rgba.h"
 
 static_assert(kFrameRgbaStride == kScreenRgbaStride);
 

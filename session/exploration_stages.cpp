@@ -6,8 +6,8 @@
 // the first call's state always stands.
 #include "session/exploration.h"
 #include "session/exploration_layout.h"
-#include "toolbox/volume_directory.h"
-#include "toolbox/window_bridge.h"
+#include "toolbox/files/volume_directory.h"
+#include "toolbox/windows/bridge.h"
 
 namespace {
 

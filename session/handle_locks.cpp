@@ -1,6 +1,6 @@
 #include "session/handle_locks.h"
 
-#include "toolbox/heap.h"
+#include "toolbox/memory/heap.h"
 
 void session_forget_locked_handle(Exploration& session, uint32_t handle) {
     if (handle == 0) return;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "session/input_event_record.h"
 
 namespace {
@@ -15,10 +16,6 @@ bool kind_accepted(uint16_t what) {
         if (kind == what) return true;
     }
     return false;
-}
-
-uint16_t read_be16(const uint8_t* at) {
-    return static_cast<uint16_t>((at[0] << 8) | at[1]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // every new block exists.
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "session/handle_locks.h"
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr uint32_t kTotalLevelsLimit = 32768;  // the total is an s16
-
-uint32_t read_be16(const uint8_t* at) {
-    return static_cast<uint32_t>((at[0] << 8) | at[1]);
-}
 
 bool name_acceptable(const uint8_t* name) {
     if (name[0] == 0 || name[0] > kLevelNameMaxLength) return false;

@@ -17,13 +17,6 @@ auto zones_in_lookup_order(Session* session) {
     return std::array{&session->zoneB, &session->zoneC, &session->zoneA};
 }
 
-bool live_pointer_at(const ClassicHeap& zone, uint32_t address) {
-    for (const HeapBlock& block : zone.pointerBlocks) {
-        if (block.live != 0 && block.address == address) return true;
-    }
-    return false;
-}
-
 bool is_level_menu_slot(const MenuHandleSlot& slot) {
     return slot.handle != 0 && slot.menuID == level_catalog::kLevelMenuID && slot.inserted != 0 &&
            slot.ownModel != nullptr;
@@ -43,7 +36,7 @@ const ClassicHeap* session_handle_owner(const Exploration* session, const GuestS
 const ClassicHeap* session_pointer_owner(const Exploration* session, uint32_t address) {
     if (session == nullptr) return nullptr;
     for (const ClassicHeap* zone : zones_in_lookup_order(session)) {
-        if (live_pointer_at(*zone, address)) return zone;
+        if (classic_heap_live_pointer(*zone, address) != nullptr) return zone;
     }
     return nullptr;
 }

@@ -6,7 +6,7 @@
 #include "session/virtual_time_clock.h"
 #include "session/virtual_time_plan.h"
 #include "session/virtual_time_task.h"
-#include "toolbox/timer_slot.h"
+#include "toolbox/time/timer_slot.h"
 
 namespace {
 

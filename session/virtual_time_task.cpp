@@ -3,7 +3,7 @@
 
 #include "guest/core/call_in.h"
 #include "guest/game/game_graph.h"
-#include "session/dispatch.h"
+#include "session/dispatch/dispatch.h"
 #include "session/virtual_time_plan.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "guest/core/big_endian.h"
 #include "guest/core/guest_state.h"
 
 namespace guest_memory_detail {
@@ -16,26 +17,6 @@ namespace guest_memory_detail {
 // core checks its accesses with this same function.
 inline bool in_range(uint32_t base, uint32_t size, uint32_t a, uint32_t n) {
     return a >= base && size >= n && a - base <= size - n;
-}
-
-inline uint16_t read_be16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-inline void write_be16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-inline uint32_t read_be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-inline void write_be32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
 }
 
 }  // namespace guest_memory_detail
@@ -49,21 +30,20 @@ inline int ppc_load8(const GuestState* s, uint32_t a, uint32_t* out) {
 inline int ppc_load16_signed(const GuestState* s, uint32_t a, uint32_t* out) {
     if (!guest_memory_detail::in_range(s->base, s->size, a, 2) || (a & 1u) != 0) return 1;
     const uint8_t* p = s->bytes + (a - s->base);
-    *out =
-        static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(guest_memory_detail::read_be16(p))));
+    *out = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(read_be16(p))));
     return 0;
 }
 
 inline int ppc_load32(const GuestState* s, uint32_t a, uint32_t* out) {
     if (!guest_memory_detail::in_range(s->base, s->size, a, 4) || (a & 3u) != 0) return 1;
-    *out = guest_memory_detail::read_be32(s->bytes + (a - s->base));
+    *out = read_be32(s->bytes + (a - s->base));
     return 0;
 }
 
 inline int ppc_load32_unaligned(const GuestState* s, uint32_t a, uint32_t* out) {
     if (s == nullptr || s->bytes == nullptr || out == nullptr) return 1;
     if (!guest_memory_detail::in_range(s->base, s->size, a, 4)) return 1;
-    *out = guest_memory_detail::read_be32(s->bytes + (a - s->base));
+    *out = read_be32(s->bytes + (a - s->base));
     return 0;
 }
 
@@ -71,7 +51,7 @@ inline int ppc_load64_bits(const GuestState* s, uint32_t a, uint64_t* out) {
     if (s == nullptr || s->bytes == nullptr || out == nullptr) return 1;
     if (!guest_memory_detail::in_range(s->base, s->size, a, 8)) return 1;
     const uint8_t* p = s->bytes + (a - s->base);
-    *out = (uint64_t{guest_memory_detail::read_be32(p)} << 32) | guest_memory_detail::read_be32(p + 4);
+    *out = (uint64_t{read_be32(p)} << 32) | read_be32(p + 4);
     return 0;
 }
 
@@ -83,20 +63,20 @@ inline int ppc_store8(GuestState* s, uint32_t a, uint32_t v) {
 
 inline int ppc_store16(GuestState* s, uint32_t a, uint32_t v) {
     if (!guest_memory_detail::in_range(s->base, s->size, a, 2) || (a & 1u) != 0) return 1;
-    guest_memory_detail::write_be16(s->bytes + (a - s->base), v);
+    write_be16(s->bytes + (a - s->base), v);
     return 0;
 }
 
 inline int ppc_store32(GuestState* s, uint32_t a, uint32_t v) {
     if (!guest_memory_detail::in_range(s->base, s->size, a, 4) || (a & 3u) != 0) return 1;
-    guest_memory_detail::write_be32(s->bytes + (a - s->base), v);
+    write_be32(s->bytes + (a - s->base), v);
     return 0;
 }
 
 inline int ppc_store32_unaligned(GuestState* s, uint32_t a, uint32_t v) {
     if (s == nullptr || s->bytes == nullptr) return 1;
     if (!guest_memory_detail::in_range(s->base, s->size, a, 4)) return 1;
-    guest_memory_detail::write_be32(s->bytes + (a - s->base), v);
+    write_be32(s->bytes + (a - s->base), v);
     return 0;
 }
 
@@ -104,8 +84,8 @@ inline int ppc_store64_bits(GuestState* s, uint32_t a, uint64_t v) {
     if (s == nullptr || s->bytes == nullptr) return 1;
     if (!guest_memory_detail::in_range(s->base, s->size, a, 8)) return 1;
     uint8_t* p = s->bytes + (a - s->base);
-    guest_memory_detail::write_be32(p, static_cast<uint32_t>(v >> 32));
-    guest_memory_detail::write_be32(p + 4, static_cast<uint32_t>(v));
+    write_be32(p, static_cast<uint32_t>(v >> 32));
+    write_be32(p + 4, static_cast<uint32_t>(v));
     return 0;
 }
 

@@ -23,10 +23,6 @@
 namespace {
 
 using guest_memory_detail::in_range;
-using guest_memory_detail::read_be16;
-using guest_memory_detail::read_be32;
-using guest_memory_detail::write_be16;
-using guest_memory_detail::write_be32;
 
 inline uint32_t sign_extend16(uint32_t v) {
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));

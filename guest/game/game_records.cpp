@@ -1,17 +1,10 @@
 #include "guest/game/game_records.h"
 
+#include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 
 namespace {
-
-int16_t be16(const uint8_t* p) {
-    return static_cast<int16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 
 // The sprite set's block, with its header and `frames` picture entries in memory.
 const uint8_t* sprite_set_bytes(const GuestState* state, uint32_t handle, uint32_t frames) {
@@ -28,16 +21,16 @@ int game_read_actor(const GuestState* state, uint32_t index, GuestActor* out) {
     if (game_read(state, game_globals::actors, index, &pointer) != 0) return 1;
     const uint8_t* p = guest_range(state, pointer, kGuestActorFieldsEnd);
     if (pointer == 0 || p == nullptr) return 1;
-    out->kind = be32(p);
-    out->x = be16(p + 8);
-    out->y = be16(p + 10);
-    out->column = be16(p + 24);
-    out->row = be16(p + 26);
-    out->frameIndex = be16(p + 38);
-    out->direction = be16(p + 44);
-    out->flag = be16(p + 52);
-    out->dead = be16(p + 54);
-    out->spriteSet = be32(p + 88);
+    out->kind = read_be32(p);
+    out->x = read_be16_signed(p + 8);
+    out->y = read_be16_signed(p + 10);
+    out->column = read_be16_signed(p + 24);
+    out->row = read_be16_signed(p + 26);
+    out->frameIndex = read_be16_signed(p + 38);
+    out->direction = read_be16_signed(p + 44);
+    out->flag = read_be16_signed(p + 52);
+    out->dead = read_be16_signed(p + 54);
+    out->spriteSet = read_be32(p + 88);
     return 0;
 }
 
@@ -45,9 +38,9 @@ int game_read_sprite_set(const GuestState* state, uint32_t handle, GuestSpriteSe
     if (out == nullptr) return 1;
     const uint8_t* p = sprite_set_bytes(state, handle, 0);
     if (p == nullptr) return 1;
-    out->base = be32(p + 8);
-    out->rate = be16(p + 24);
-    out->count = be16(p + 26);
+    out->base = read_be32(p + 8);
+    out->rate = read_be16_signed(p + 24);
+    out->count = read_be16_signed(p + 26);
     return 0;
 }
 
@@ -61,8 +54,8 @@ int game_sprite_frame(const GuestState* state, uint32_t handle, int32_t frame_in
     if (frame_index < 0 || frame_index >= set.count || set.count > kMaxSpriteFrames) return 0;
     const uint8_t* p = sprite_set_bytes(state, handle, static_cast<uint32_t>(frame_index) + 1);
     if (p == nullptr) return 1;
-    *frame = be16(p + 28 + 4 * frame_index);
-    *eye_frame = be16(p + 30 + 4 * frame_index);
+    *frame = read_be16_signed(p + 28 + 4 * frame_index);
+    *eye_frame = read_be16_signed(p + 30 + 4 * frame_index);
     return 0;
 }
 
@@ -70,8 +63,8 @@ int game_read_title_menu_header(const GuestState* state, uint32_t record, TitleM
     if (out == nullptr || record == 0) return 1;
     const uint8_t* p = guest_range(state, record, kTitleMenuHeaderSize);
     if (p == nullptr) return 1;
-    out->hoveredItem = be16(p);
-    out->itemCount = be16(p + 2);
+    out->hoveredItem = read_be16_signed(p);
+    out->itemCount = read_be16_signed(p + 2);
     return 0;
 }
 
@@ -82,10 +75,10 @@ int game_read_title_menu_item(const GuestState* state, uint32_t record, int32_t 
     const uint32_t item = record + kTitleMenuHeaderSize + kTitleMenuItemSize * static_cast<uint32_t>(index);
     const uint8_t* p = item < record ? nullptr : guest_range(state, item, kTitleMenuItemSize);
     if (p == nullptr) return 1;
-    out->x = be16(p);
-    out->y = be16(p + 2);
-    out->drawingValue1 = be32(p + 4);
-    out->drawingValue2 = be32(p + 8);
+    out->x = read_be16_signed(p);
+    out->y = read_be16_signed(p + 2);
+    out->drawingValue1 = read_be32(p + 4);
+    out->drawingValue2 = read_be32(p + 8);
     const uint8_t* text = p + kTitleMenuItemTextOffset;
     uint32_t length = 0;
     while (length < kTitleMenuItemTextSize && text[length] != 0) ++length;

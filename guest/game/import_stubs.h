@@ -1,7 +1,7 @@
 // The game's import stubs by Toolbox name. Stub slot k lies at
 // 0x100281B0 + 24 k; the names are the routines the game imports there, and
 // a few slots the game calls only on handles keep descriptive names. The
-// window bridge's own stubs are listed beside it (toolbox/window_bridge.h).
+// window bridge's own stubs are listed beside it (toolbox/windows/bridge.h).
 #pragma once
 
 #include <cstdint>

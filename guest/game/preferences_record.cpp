@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "guest/core/big_endian.h"
+
 namespace {
 
 namespace f = preferences_fields;
@@ -46,23 +48,6 @@ constexpr bool fields_tile_record() {
 }
 static_assert(fields_tile_record(), "the field table covers the 1,568-byte record without gaps or overlaps");
 
-uint32_t get32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-int16_t get16(const uint8_t* p) {
-    return static_cast<int16_t>((p[0] << 8) | p[1]);
-}
-void put16(uint8_t* p, int16_t v) {
-    p[0] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
 bool ranges_equal(const PreferencesRecord& a, const PreferencesRecord& b, uint32_t offset, uint32_t size) {
     return std::memcmp(a.bytes.data() + offset, b.bytes.data() + offset, size) == 0;
 }
@@ -74,11 +59,11 @@ std::span<const PreferencesField> preferences_field_table() {
 }
 
 int16_t preferences_get(const PreferencesRecord& record, PrefS16 field) {
-    return get16(record.bytes.data() + field.offset);
+    return read_be16_signed(record.bytes.data() + field.offset);
 }
 
 void preferences_set(PreferencesRecord* record, PrefS16 field, int16_t value) {
-    put16(record->bytes.data() + field.offset, value);
+    write_be16(record->bytes.data() + field.offset, static_cast<uint16_t>(value));
 }
 
 std::string preferences_get(const PreferencesRecord& record, PrefPascal field) {
@@ -100,10 +85,10 @@ HighScoreRecord preferences_high_score(const PreferencesRecord& record, uint32_t
     const uint8_t* p = record.bytes.data() + kHighScoresOffset + kHighScoreRecordSize * k;
     const auto* name = reinterpret_cast<const char*>(p);
     score.name.assign(name, strnlen(name, kHighScoreNameSize));
-    score.score = get32(p + 32);
-    score.levels = get16(p + 36);
-    score.date = get32(p + 38);
-    score.mode = get16(p + 42);
+    score.score = read_be32(p + 32);
+    score.levels = read_be16_signed(p + 36);
+    score.date = read_be32(p + 38);
+    score.mode = read_be16_signed(p + 42);
     return score;
 }
 
@@ -112,10 +97,10 @@ int preferences_set_high_score(PreferencesRecord* record, uint32_t k, const High
     uint8_t* p = record->bytes.data() + kHighScoresOffset + kHighScoreRecordSize * k;
     std::memset(p, 0, kHighScoreNameSize);
     std::memcpy(p, score.name.data(), std::min<size_t>(score.name.size(), kHighScoreNameSize - 1));
-    put32(p + 32, score.score);
-    put16(p + 36, score.levels);
-    put32(p + 38, score.date);
-    put16(p + 42, score.mode);
+    write_be32(p + 32, score.score);
+    write_be16(p + 36, static_cast<uint16_t>(score.levels));
+    write_be32(p + 38, score.date);
+    write_be16(p + 42, static_cast<uint16_t>(score.mode));
     return 0;
 }
 

@@ -1,12 +1,11 @@
 #include "tests/kit/apple_double_writer.h"
 
+#include "guest/core/big_endian.h"
+
 namespace {
 
 void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v >> 24);
-    out[at + 1] = static_cast<uint8_t>(v >> 16);
-    out[at + 2] = static_cast<uint8_t>(v >> 8);
-    out[at + 3] = static_cast<uint8_t>(v);
+    write_be32(out.data() + at, v);
 }
 
 }  // namespace

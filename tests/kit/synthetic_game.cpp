@@ -2,7 +2,7 @@
 // from gameEntry through the body runs, and the data block's initial values.
 #include "tests/kit/synthetic_game.h"
 
-#include "session/dispatch_stubs.h"
+#include "session/dispatch/stubs.h"
 #include "tests/kit/ppc_encoder.h"
 #include "tests/kit/resource_fork_builder.h"
 #include "tests/kit/synthetic_game_parts.h"

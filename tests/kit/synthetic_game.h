@@ -16,46 +16,49 @@
 // The timer routine (0x1000B674) sets frameTick and primes the task again;
 // the refill routine (0x1001B620) fills a buffer from a pattern of its own.
 //
-// Nothing here is a byte of the real game. The constants are spelled out
-// rather than taken from the game's headers, which clash with the session's.
+// Nothing here is a byte of the real game. The addresses are the game's own,
+// taken from guest/game/ so the kit and the runtime cannot disagree.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "guest/game/address_map.h"
+#include "guest/game/game_globals.h"
+#include "guest/game/import_stubs.h"
 #include "tests/kit/temp_folder.h"
 
 namespace synthetic_game {
 
 // ---- Where the blocks go ----
-inline constexpr uint32_t kCodeBase = 0x10000000u;
-inline constexpr uint32_t kDataBase = 0x1002A3A0u;  // block 1; also the TOC
-inline constexpr uint32_t kDataLength = 0x1002E74Au - kDataBase;
+inline constexpr uint32_t kCodeBase = kGameCodeStart;
+inline constexpr uint32_t kDataBase = kGameDataStart;  // block 1; also the TOC
+inline constexpr uint32_t kDataLength = kGameDataEnd - kDataBase;
 
 // ---- Boot ends here ----
-inline constexpr uint32_t kWaitNextEvent = 0x10028A98u;
-inline constexpr uint32_t kMainLoopWaitCall = 0x100033F8u;
-inline constexpr uint32_t kMainLoopWaitReturn = 0x100033FCu;
-inline constexpr uint32_t kNewGWorld = 0x10029878u;
+inline constexpr uint32_t kWaitNextEvent = game_stubs::WaitNextEvent;
+inline constexpr uint32_t kMainLoopWaitCall = game_routines::kMainLoopWaitCall;
+inline constexpr uint32_t kMainLoopWaitReturn = game_call_sites::kMainLoopWait;
+inline constexpr uint32_t kNewGWorld = game_stubs::NewGWorld;
 
 // ---- Game variables the test reads ----
-inline constexpr uint32_t kTimerVector = 0x1002AF40u;
-inline constexpr uint32_t kDoubleBackVectorA = 0x1002AF58u;
-inline constexpr uint32_t kTimerRoutine = 0x1000B674u;
-inline constexpr uint32_t kRefillRoutine = 0x1001B620u;
-inline constexpr uint32_t kTimerDescriptor = 0x1002AE1Cu;
-inline constexpr uint32_t kFrameTimerTask = 0x1002CFBCu;
-inline constexpr uint32_t kFrameTick = 0x1002CFD6u;
-inline constexpr uint32_t kFramePeriod = 0x1002CFB8u;
-inline constexpr uint32_t kGameRunning = 0x1002CBC1u;
-inline constexpr uint32_t kInPlay = 0x1002CBC3u;
-inline constexpr uint32_t kMainEvent = 0x1002CBC8u;
-inline constexpr uint32_t kPreferencesHandle = 0x1002CC34u;
-inline constexpr uint32_t kLevelCatalog = 0x1002CC68u;
-inline constexpr uint32_t kLevelPlayed = 0x1002CC6Cu;
-inline constexpr uint32_t kRandSeed = 0x1002E6C8u;
-inline constexpr uint32_t kThePort = 0x1002E746u;
+inline constexpr uint32_t kTimerVector = game_globals::timerVector.address;
+inline constexpr uint32_t kDoubleBackVectorA = game_globals::doubleBackVectorA.address;
+inline constexpr uint32_t kTimerRoutine = game_routines::frameTimerRoutine;
+inline constexpr uint32_t kRefillRoutine = game_routines::doubleBackRoutineA;
+inline constexpr uint32_t kTimerDescriptor = game_globals::timerDescriptor.address;
+inline constexpr uint32_t kFrameTimerTask = game_globals::frameTimerTask.address;
+inline constexpr uint32_t kFrameTick = game_globals::frameTick.address;
+inline constexpr uint32_t kFramePeriod = game_globals::framePeriod.address;
+inline constexpr uint32_t kGameRunning = game_globals::gameRunning.address;
+inline constexpr uint32_t kInPlay = game_globals::inPlay.address;
+inline constexpr uint32_t kMainEvent = game_globals::mainEvent.address;
+inline constexpr uint32_t kPreferencesHandle = game_globals::preferencesHandle.address;
+inline constexpr uint32_t kLevelCatalog = game_globals::levelCatalog.address;
+inline constexpr uint32_t kLevelPlayed = game_globals::levelPlayed.address;
+inline constexpr uint32_t kRandSeed = kQdRandSeed;
+inline constexpr uint32_t kThePort = kQdThePort;
 
 inline constexpr uint32_t kFramePeriodMs = 33;  // framePeriod's initial value
 

@@ -1,7 +1,7 @@
 // The synthetic game's routines at the real game's entries: gameMainLoop
 // with its WaitNextEvent at 0x100033F8, the start of a game, the frame timer
 // routine and the double-back refill routine.
-#include "session/dispatch_stubs.h"
+#include "session/dispatch/stubs.h"
 #include "tests/kit/ppc_encoder.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/synthetic_game_parts.h"

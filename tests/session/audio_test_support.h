@@ -8,7 +8,7 @@
 
 #include "session/exploration.h"
 #include "tests/session/session_test_support.h"
-#include "toolbox/routine_descriptor.h"
+#include "toolbox/sound/routine_descriptor.h"
 
 namespace session_test {
 

@@ -14,8 +14,8 @@
 #include "session/exploration.h"
 #include "session/exploration_teardown.h"
 #include "tests/session/audio_test_support.h"
-#include "toolbox/gworld_create.h"
-#include "toolbox/preferences_file.h"
+#include "toolbox/quickdraw/gworld_create.h"
+#include "toolbox/files/preferences_file.h"
 
 namespace {
 

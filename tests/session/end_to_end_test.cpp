@@ -13,7 +13,7 @@
 #include "guest/game/game_boot.h"
 #include "guest/game/game_graph.h"
 #include "guest/game/game_image.h"
-#include "session/dispatch.h"
+#include "session/dispatch/dispatch.h"
 #include "session/exploration.h"
 #include "session/input_event_record.h"
 #include "session/input_mailbox.h"
@@ -22,7 +22,7 @@
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/temp_folder.h"
-#include "toolbox/double_buffer_stream.h"
+#include "toolbox/sound/double_buffer_stream.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "guest/core/guest_memory.h"
 #include "session/exploration.h"
 #include "tests/session/session_test_support.h"
-#include "toolbox/quickdraw_device.h"
-#include "toolbox/window_bridge.h"
+#include "toolbox/quickdraw/device.h"
+#include "toolbox/windows/bridge.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "guest/game/address_map.h"
 #include "tests/kit/guest_memory_fixture.h"
-#include "toolbox/heap.h"
+#include "toolbox/memory/heap.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "session/input_mailbox.h"
 #include "session/virtual_time.h"
 #include "tests/kit/guest_memory_fixture.h"
-#include "toolbox/events_calls.h"
+#include "toolbox/events/calls.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
 #include "session/level_catalog.h"
 #include "session/level_catalog_internal.h"
@@ -103,9 +104,9 @@ class CatalogGround {
         }
         std::vector<uint8_t> catalog(16 + 4 * handles.size());
         for (uint32_t i = 0; i < 12; ++i) catalog[i] = static_cast<uint8_t>(0xA0 + i);  // the game's header
-        put16(catalog.data() + 12, total);
-        put16(catalog.data() + 14, static_cast<uint32_t>(handles.size()));
-        for (size_t i = 0; i < handles.size(); ++i) put32(catalog.data() + 16 + 4 * i, handles[i]);
+        write_be16(catalog.data() + 12, total);
+        write_be16(catalog.data() + 14, static_cast<uint32_t>(handles.size()));
+        for (size_t i = 0; i < handles.size(); ++i) write_be32(catalog.data() + 16 + 4 * i, handles[i]);
         catalogHandle = new_handle(&session->zoneA, catalog);
 
         EXPECT_EQ(classic_new_ptr(&session->zoneC, &s, total * 2, 1), 0);
@@ -154,14 +155,6 @@ class CatalogGround {
     void make_zone(ClassicHeap* zone, uint32_t base, uint32_t length) {
         EXPECT_EQ(classic_heap_init(zone, &state(), base, length), 0);
         while (zone->masterCount < kHeapMaxMasters) classic_more_masters(zone, &state());
-    }
-    static void put16(uint8_t* at, uint32_t value) {
-        at[0] = static_cast<uint8_t>(value >> 8);
-        at[1] = static_cast<uint8_t>(value);
-    }
-    static void put32(uint8_t* at, uint32_t value) {
-        put16(at, value >> 16);
-        put16(at + 2, value);
     }
 };
 

@@ -10,7 +10,7 @@
 #include "guest/core/guest_memory.h"
 #include "session/exploration.h"
 #include "tests/session/session_test_support.h"
-#include "toolbox/quickdraw_device.h"
+#include "toolbox/quickdraw/device.h"
 
 namespace {
 

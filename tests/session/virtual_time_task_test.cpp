@@ -17,7 +17,7 @@
 #include "session/virtual_time_plan.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/ppc_encoder.h"
-#include "toolbox/timer_slot.h"
+#include "toolbox/time/timer_slot.h"
 
 namespace {
 
