@@ -162,11 +162,10 @@ class MazzleHDRenderer {
     // the screen and storing it. Scene composition is not part of the
     // renderer yet, so this step takes no snapshot.
     void snapshotPreviousScene(int32_t screen, int32_t levelNumber);
-    // Steps of the update, each false when the frame is unsupported.
+    // Steps of the update; the bool ones answer false for an unsupported frame.
     void readHighScores(const GuestState* state);
     void readGameplayFlags(const GuestState* state);
     bool readBoard(const GuestState* state);
-    bool refreshWalls();
     bool readActors(const GuestState* state);
 
     QByteArray tileMasks_;

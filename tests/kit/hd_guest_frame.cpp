@@ -69,12 +69,6 @@ KitHdActor figure(int column, int row, uint32_t spriteBase, int16_t frame, int16
     return a;
 }
 
-KitHdFrame with_screen(int16_t screen) {
-    KitHdFrame f = kit_hd_gameplay();
-    f.screen = screen;
-    return f;
-}
-
 }  // namespace
 
 void kit_write_hd_frame(GuestMemoryFixture& m, const KitHdFrame& f) {
@@ -89,8 +83,9 @@ void kit_write_hd_frame(GuestMemoryFixture& m, const KitHdFrame& f) {
     m.write16(g::lives.address, static_cast<uint16_t>(f.lives));
     m.write16(g::food.address, static_cast<uint16_t>(f.food));
     m.write16(g::pauseFlag.address, static_cast<uint16_t>(f.pauseFlag));
-    const std::pair<GameU32, const std::string*> messages[] = {
-        {g::completedText, &f.completedText}, {g::gameOverText, &f.gameOverText}, {g::readyText, &f.readyText}};
+    const std::pair<GameU32, const std::string*> messages[] = {{g::completedText, &f.completedText},
+                                                               {g::gameOverText, &f.gameOverText},
+                                                               {g::readyText, &f.readyText}};
     for (uint32_t k = 0; k < 3; ++k) {
         m.write32(messages[k].first.address, kTextArea + 0x100 * k);
         write_c_field(m, kTextArea + 0x100 * k, kMaxOverlayText, *messages[k].second);
@@ -114,8 +109,8 @@ void kit_write_hd_frame(GuestMemoryFixture& m, const KitHdFrame& f) {
     m.write32(g::preferencesHandle.address, kPrefsHandle);
     m.write32(kPrefsHandle, kPrefsRecord);
     for (uint32_t k = 0; k < kHighScoreCount; ++k) {
-        const KitHdHighScore none;
-        const KitHdHighScore& h = k < f.highScores.size() ? f.highScores[k] : none;
+        const HighScoreRecord none;
+        const HighScoreRecord& h = k < f.highScores.size() ? f.highScores[k] : none;
         const uint32_t entry = kPrefsRecord + kHighScoresOffset + kHighScoreRecordSize * k;
         write_c_field(m, entry, kHighScoreNameSize, h.name);
         m.write32(entry + 32, h.score);
@@ -183,9 +178,9 @@ KitHdFrame kit_hd_hall_of_fame() {
     const char* names[] = {"Ana",       "Bruno", "Cec\x92lia", "Davi", "Elisa",
                            "F\x87tima", "Gil",   "Helena",     "Igor", ""};
     for (uint32_t k = 0; k < kHighScoreCount; ++k)
-        f.highScores.push_back(KitHdHighScore{names[k], k < 9 ? 90000u - 9000u * k : 0u,
-                                              static_cast<int16_t>(k < 9 ? 12 - k : 0), 3'900'000'000u + k,
-                                              static_cast<int16_t>(k % 2 ? 1 : 0)});
+        f.highScores.push_back(HighScoreRecord{names[k], k < 9 ? 90000u - 9000u * k : 0u,
+                                               static_cast<int16_t>(k < 9 ? 12 - k : 0), 3'900'000'000u + k,
+                                               static_cast<int16_t>(k % 2 ? 1 : 0)});
     return f;
 }
 
@@ -198,124 +193,50 @@ KitHdFrame kit_hd_help_page(int16_t page) {
 
 namespace {
 
+using F = KitHdFrame&;
+
 const KitHdPreset kPresets[] = {
-    {"title-menu", kit_hd_title_menu, "menu"},
-    {"hall-of-fame", kit_hd_hall_of_fame, "menu"},
-    {"help-first", [] { return kit_hd_help_page(0); }, "menu"},
-    {"help-long", [] { return kit_hd_help_page(4); }, "menu"},
-    {"gameplay", kit_hd_gameplay, "gameplay"},
-    {"ready",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.playStarted = 0;
-         return f;
-     },
-     "ready"},
-    {"ready-paused",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.playStarted = 0;
-         f.pauseFlag = 1;
-         return f;
-     },
-     "ready"},
-    {"paused",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.pauseFlag = 1;
-         return f;
-     },
-     "paused"},
-    {"game-over",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.inPlay = 0;
-         f.lives = 0;
-         return f;
-     },
-     "game-over"},
-    {"name-entry",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.inPlay = 0;
-         f.playStarted = 0;
-         f.playerName = "Jo\x8bo";
-         return f;
-     },
+    {"title-menu", kit_hd_title_menu, nullptr, "menu"},
+    {"hall-of-fame", kit_hd_hall_of_fame, nullptr, "menu"},
+    {"help-first", [] { return kit_hd_help_page(0); }, nullptr, "menu"},
+    {"help-long", [] { return kit_hd_help_page(4); }, nullptr, "menu"},
+    {"gameplay", kit_hd_gameplay, nullptr, "gameplay"},
+    {"ready", kit_hd_gameplay, [](F f) { f.playStarted = 0; }, "ready"},
+    {"ready-paused", kit_hd_gameplay, [](F f) { f.playStarted = 0, f.pauseFlag = 1; }, "ready"},
+    {"paused", kit_hd_gameplay, [](F f) { f.pauseFlag = 1; }, "paused"},
+    {"game-over", kit_hd_gameplay, [](F f) { f.inPlay = 0, f.lives = 0; }, "game-over"},
+    {"name-entry", kit_hd_gameplay, [](F f) { f.inPlay = 0, f.playStarted = 0, f.playerName = "Jo\x8bo"; },
      "name-entry"},
-    {"completed",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.inPlay = 0;
-         f.food = 0;
-         return f;
-     },
-     "completed"},
-    {"death-last-alive", [] { return kit_hd_death(-1, 0); }, "gameplay"},
-    {"death-start", [] { return kit_hd_death(0, 32); }, "death"},
-    {"death-grey", [] { return kit_hd_death(6, 40); }, "death"},
-    {"death-dissolve", [] { return kit_hd_death(14, 48); }, "death"},
-    {"score-popup", [] { return kit_hd_score_popup(3); }, "gameplay"},
-    {"bonus-grapes", [] { return kit_hd_bonus(0, 0); }, "gameplay"},
-    {"bonus-melon", [] { return kit_hd_bonus(1, 0); }, "gameplay"},
-    {"bonus-apple", [] { return kit_hd_bonus(2, 5); }, "gameplay"},
-    {"bonus-berry", [] { return kit_hd_bonus(3, 11); }, "gameplay"},
-    {"no-screen-yet", [] { return with_screen(0); }, "unsupported"},
-    {"game-ended", [] { return with_screen(4); }, "unsupported"},
-    {"tile-too-small",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.tileSize = 7;
-         return f;
-     },
+    {"completed", kit_hd_gameplay, [](F f) { f.inPlay = 0, f.food = 0; }, "completed"},
+    {"death-last-alive", [] { return kit_hd_death(-1, 0); }, nullptr, "gameplay"},
+    {"death-start", [] { return kit_hd_death(0, 32); }, nullptr, "death"},
+    {"death-grey", [] { return kit_hd_death(6, 40); }, nullptr, "death"},
+    {"death-dissolve", [] { return kit_hd_death(14, 48); }, nullptr, "death"},
+    {"score-popup", [] { return kit_hd_score_popup(3); }, nullptr, "gameplay"},
+    {"bonus-grapes", [] { return kit_hd_bonus(0, 0); }, nullptr, "gameplay"},
+    {"bonus-melon", [] { return kit_hd_bonus(1, 0); }, nullptr, "gameplay"},
+    {"bonus-apple", [] { return kit_hd_bonus(2, 5); }, nullptr, "gameplay"},
+    {"bonus-berry", [] { return kit_hd_bonus(3, 11); }, nullptr, "gameplay"},
+    {"no-screen-yet", kit_hd_gameplay, [](F f) { f.screen = 0; }, "unsupported"},
+    {"game-ended", kit_hd_gameplay, [](F f) { f.screen = 4; }, "unsupported"},
+    {"tile-too-small", kit_hd_gameplay, [](F f) { f.tileSize = 7; }, "unsupported"},
+    {"tile-too-large", kit_hd_gameplay, [](F f) { f.tileSize = 29, f.originX = 0, f.originY = 0; },
      "unsupported"},
-    {"tile-too-large",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.tileSize = 29;
-         f.originX = 0;
-         f.originY = 0;
-         return f;
-     },
-     "unsupported"},
-    {"board-too-wide",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.originX = 81;
-         return f;
-     },
-     "unsupported"},
-    {"negative-origin",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.originY = -1;
-         return f;
-     },
-     "unsupported"},
-    {"board-code-81",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.board[137] = 81;
-         return f;
-     },
-     "unsupported"},
-    {"actors-not-created",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.actorsCreated = false;
-         return f;
-     },
-     "unsupported"},
-    {"actor-past-end",
-     [] {
-         KitHdFrame f = kit_hd_gameplay();
-         f.actors[3].pointer = kGuestBase + kGuestSize - 63;
-         return f;
-     },
+    {"board-too-wide", kit_hd_gameplay, [](F f) { f.originX = 81; }, "unsupported"},
+    {"negative-origin", kit_hd_gameplay, [](F f) { f.originY = -1; }, "unsupported"},
+    {"board-code-81", kit_hd_gameplay, [](F f) { f.board[137] = 81; }, "unsupported"},
+    {"actors-not-created", kit_hd_gameplay, [](F f) { f.actorsCreated = false; }, "unsupported"},
+    {"actor-past-end", kit_hd_gameplay, [](F f) { f.actors[3].pointer = kGuestBase + kGuestSize - 63; },
      "unsupported"},
 };
 
 }  // namespace
+
+KitHdFrame KitHdPreset::make() const {
+    KitHdFrame frame = base();
+    if (change) change(frame);
+    return frame;
+}
 
 std::span<const KitHdPreset> kit_hd_presets() {
     return kPresets;

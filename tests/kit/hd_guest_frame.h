@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "guest/game/preferences_record.h"
 #include "tests/kit/guest_memory_fixture.h"
 
 struct KitHdActor {
@@ -24,14 +25,6 @@ struct KitHdActor {
     std::vector<std::pair<int16_t, int16_t>> frames;  // (frame, eyeFrame) entries of the frame table
     int16_t count = -1;                               // the table's count as stored; -1 stores frames.size()
     uint32_t pointer = 0;  // the actor record's address; 0 places it in the kit's scratch area
-};
-
-struct KitHdHighScore {
-    std::string name;  // Mac Roman bytes
-    uint32_t score = 0;
-    int16_t levels = 0;
-    uint32_t date = 0;
-    int16_t mode = 0;
 };
 
 struct KitHdFrame {
@@ -55,7 +48,7 @@ struct KitHdFrame {
     bool actorsCreated = true;  // false leaves the six actor pointers 0 (before a game)
     std::array<KitHdActor, 6> actors{};
     uint32_t score = 0;
-    std::vector<KitHdHighScore> highScores;  // at most ten, best first
+    std::vector<HighScoreRecord> highScores;  // at most ten, best first
 };
 
 // Writes the frame into guest memory. The fixture's memory should be zero
@@ -76,8 +69,10 @@ KitHdFrame kit_hd_help_page(int16_t page);
 
 struct KitHdPreset {
     const char* name;
-    KitHdFrame (*make)();
-    const char* presentationState;  // what the renderer names the frame
+    KitHdFrame (*base)();
+    void (*change)(KitHdFrame& frame);  // null: the base frame as it is
+    const char* presentationState;      // what the renderer names the frame
+    KitHdFrame make() const;
 };
 // Every named preset: each screen and message state, death frames, pop-ups,
 // bonus kinds and each unsupported case.
