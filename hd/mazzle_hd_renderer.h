@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -98,6 +99,20 @@ class MazzleHDRenderer {
     bool rebuildWalls();
     // Paints the black background, the walls and the caps into `painter`.
     void paintWalls(QPainter& painter) const;
+
+    // Painters of the menus, figures, items, the death sequence and the
+    // message box. Each draws with the painter it is given, from the model,
+    // keeps no state and accepts any value: menus and the box in 640 x 480
+    // units, figures and items in a 28 x 28 cell.
+    void drawMenuInBounds(QPainter& painter, const QRectF& bounds) const;
+    void menuButton(QPainter& painter, const QString& text, double y, double size) const;
+    void paintMusicAtY(QPainter& painter, double y) const;
+    void paintActor(QPainter& painter, int slot, int phase) const;
+    void paintTile(QPainter& painter, int code) const;
+    void paintBonus(QPainter& painter, int kind, int frame) const;
+    void paintDeathFrame(QPainter& painter, int deathFrame) const;
+    void paintSequenceEyes(QPainter& painter, int eyeCode) const;
+    void paintTransition(QPainter& painter) const;
 
     // The tracer's polyline callback (context: a MazePathContext).
     static void appendMazePath(void* context, const float* points, int32_t count);

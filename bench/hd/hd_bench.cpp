@@ -67,6 +67,50 @@ void BM_PaintWallsScale2(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintWallsScale2)->Unit(benchmark::kMillisecond);
 
+// One menu frame at 640 x 480 from a kit preset; the help page's fitting is
+// warmed up before timing (the fitted size is kept per text and device).
+void paintMenuPreset(benchmark::State& state, const char* preset) {
+    auto renderer = kit_renderer();
+    GuestMemoryFixture memory;
+    kit_write_hd_frame(memory, kit_hd_preset(preset));
+    renderer->updateWithState(&memory.state());
+    if (!renderer->supportedFrame()) state.SkipWithError("menu preset unsupported");
+    renderer->setPointer(QPointF(320, 253));
+    QImage picture(640, 480, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter warm(&picture);
+        renderer->drawMenuInBounds(warm, QRectF(0, 0, 640, 480));
+    }
+    for (auto _ : state) {
+        QPainter painter(&picture);
+        renderer->drawMenuInBounds(painter, QRectF(0, 0, 640, 480));
+    }
+    benchmark::DoNotOptimize(picture.constBits());
+}
+BENCHMARK_CAPTURE(paintMenuPreset, TitleMenu, "title-menu")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paintMenuPreset, HallOfFame, "hall-of-fame")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paintMenuPreset, HelpLongPage, "help-long")->Unit(benchmark::kMillisecond);
+
+// A cache miss of the scene: one figure or item painted into a 28 x 28 cell at scale 2.
+void BM_PaintArtCellScale2(benchmark::State& state) {
+    auto renderer = kit_renderer();
+    GuestMemoryFixture memory;
+    kit_write_hd_frame(memory, kit_hd_preset("death-dissolve"));
+    renderer->updateWithState(&memory.state());
+    QImage cell(56, 56, QImage::Format_ARGB32_Premultiplied);
+    int slot = 0;
+    for (auto _ : state) {
+        cell.fill(Qt::transparent);
+        QPainter painter(&cell);
+        painter.scale(2, 2);
+        renderer->paintActor(painter, slot, 3);
+        renderer->paintBonus(painter, slot % 4, 6);
+        slot = (slot + 1) % 5;
+    }
+    benchmark::DoNotOptimize(cell.constBits());
+}
+BENCHMARK(BM_PaintArtCellScale2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
