@@ -186,7 +186,7 @@ void draw_hud(GuestAssembler& g, Routines& r) {
     const Label capped = g.label(), life = g.label(), food = g.label(), long_bar = g.label(),
                 ready = g.label(), done = g.label();
     g.enter();
-    fill(g, r, 40, 6, 560, 18, colour::kBlack);
+    fill(g, r, 40, 6, 570, 18, colour::kBlack);
     g.lha(31, gg::lives.address);
     g.emit(a::cmpwi(31, 10));
     g.ble(capped);
