@@ -21,6 +21,7 @@
 #include "session/virtual_time.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/synthetic_game.h"
+#include "tests/kit/synthetic_game_session.h"
 #include "tests/kit/temp_folder.h"
 #include "toolbox/sound/double_buffer_stream.h"
 
@@ -28,16 +29,12 @@ namespace {
 
 namespace game = synthetic_game;
 
-constexpr uint32_t kGameDataOffset = 0x2A3A0u;
-constexpr uint32_t kPluginBlockOffsets[3] = {0x200000u, 0x202600u, 0x202840u};
-constexpr uint32_t kPluginBlockLengths[3] = {0x2600u, 0x240u, 0x100u};
 constexpr uint32_t kLiveSliceBudget = 50000;
 constexpr uint32_t kNestedSentinel = 0xFFFFFFFCu;
 
+using game::KitSession;
 std::string hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
-    return text;
+    return KitSession::hex(value);
 }
 
 // "same", or where two byte strings first differ, in hex.
@@ -65,55 +62,18 @@ struct FakeAudio {
     static void stop(void* context) { ++static_cast<FakeAudio*>(context)->stops; }
 };
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ::testing::Test, protected game::KitSession {
   protected:
-    void SetUp() override {
-        image = game::build();
-        game::make_game_folder(gameFolder);
-        game::make_data_folder(dataFolder);
-        const GameCodeLoad load = game_load_code_block(&g(), image.code.data(), image.code.size());
-        ASSERT_EQ(load.status, kImagePlaced) << load.error;
-        ASSERT_EQ(game_place_block(&g(), kGameDataOffset, image.data.data(), image.data.size()),
-                  kImagePlaced);
-        session = exploration_create(&g(), gameFolder.fd(), image.fork.data(), image.fork.size());
-        ASSERT_NE(session, nullptr);
-        exploration_configure_startup(session, dataFolder.fd());
-    }
-    void TearDown() override {
-        exploration_destroy(session, &g());
-        mazzle_graph_install(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(open()); }
+    // The session goes before the fake output its stop hook points at.
+    void TearDown() override { close(); }
 
-    GuestState& g() { return memory.state(); }
+    void boot() { ASSERT_TRUE(KitSession::boot()); }
 
-    std::string outcome_text(const GameBootOutcome& outcome) const {
-        const DispatchRoute route = dispatch_select(session, &memory.state(), outcome.pc);
-        return std::string(game_boot_status_text(outcome.status)) + ": run " +
-               std::to_string(outcome.run_result) + ", service " + std::to_string(outcome.service_status) +
-               " at pc " + hex(outcome.pc) + " lr " + hex(outcome.lr) + " (" + dispatch_route_name(route) +
-               "), after " + std::to_string(outcome.calls) + " calls / " + std::to_string(outcome.passes) +
-               " passes";
-    }
-
-    // The host's steps between the phases: the plug-in's blocks, its
-    // identity image, then the stages in start-up order.
-    void between_phases() {
-        for (int i = 0; i < 3; ++i) {
-            const std::vector<uint8_t> block(kPluginBlockLengths[i], static_cast<uint8_t>(0x40 + i));
-            ASSERT_EQ(game_place_block(&g(), kPluginBlockOffsets[i], block.data(), block.size()),
-                      kImagePlaced);
-        }
-        ASSERT_EQ(exploration_enable_mod_plugin(session, &g(), pluginImage.data(), pluginImage.size()), 0);
-        exploration_configure_continuation(session);
-        ASSERT_EQ(exploration_enable_window_test(session, &g()), 0);
-        ASSERT_EQ(exploration_set_picture_preview(session, picture.data(), picture.size()), 0);
-        ASSERT_EQ(exploration_enable_loading_preview(session, &g(), loading.data(), loading.size()), 0);
-        ASSERT_EQ(exploration_set_title_preview(session, title.data(), title.size()), 0);
-        ASSERT_EQ(exploration_enable_gworld_test(session, &g()), 0);
-    }
-
-    bool at_main_loop_wait() const {
-        return control.pc == game::kWaitNextEvent && memory.state().lr == game::kMainLoopWaitReturn;
+    // The kit session's live steps, then audio connected to a fake output.
+    void go_live() {
+        ASSERT_TRUE(KitSession::go_live());
+        ASSERT_EQ(exploration_connect_audio(session, &g(), &FakeAudio::launch, &FakeAudio::stop, &audio), 0);
     }
 
     bool at_a_wait() const { return control.pc == game::kWaitNextEvent; }
@@ -138,42 +98,6 @@ class EndToEndTest : public ::testing::Test {
             ++*passes;
         } while (!(serve && at_a_wait()) && *passes < 1000);
         return at_a_wait() ? 0 : 99;
-    }
-
-    std::vector<uint8_t> guest_bytes(uint32_t address, uint32_t length) const {
-        std::vector<uint8_t> bytes(length);
-        for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(memory.read8(address + i));
-        return bytes;
-    }
-
-    // Both boot phases with the host's steps between them; the outcomes
-    // stay for the checks.
-    void boot() {
-        game_boot_prepare(&g(), &control);
-        const BootDispatcher dispatcher{&exploration_boot_service, session};
-        phase1 = game_boot_phase1(&g(), &control, dispatcher);
-        ASSERT_EQ(phase1.status, kBootPhaseDone) << outcome_text(phase1);
-        ASSERT_EQ(control.pc, game::kNewGWorld);
-        between_phases();
-        if (HasFatalFailure()) return;
-        phase2 = game_boot_phase2(&g(), &control, dispatcher);
-        ASSERT_EQ(phase2.status, kBootPhaseDone) << outcome_text(phase2);
-        ASSERT_TRUE(at_main_loop_wait()) << "pc " << hex(control.pc) << " lr " << hex(g().lr);
-    }
-
-    // What the host does once the boot stands at the main loop's wait: live
-    // input, the live stop value, the user's level copies published, audio.
-    void go_live() {
-        exploration_set_live_input(session);
-        control.stop = kLivePlayStop;
-        const std::string name = game::kUserLevelName;
-        std::vector<uint8_t> pascal(1, static_cast<uint8_t>(name.size()));
-        pascal.insert(pascal.end(), name.begin(), name.end());
-        const std::vector<uint8_t> copy = dataFolder.read_file("Levels/" + name);
-        ASSERT_EQ(exploration_session_publish_level(session, &g(), pascal.data(), copy.data(), copy.size(),
-                                                    &publishedIndex),
-                  0);
-        ASSERT_EQ(exploration_connect_audio(session, &g(), &FakeAudio::launch, &FakeAudio::stop, &audio), 0);
     }
 
     // Serves `kind` at the wait and plays until the game waits again.
@@ -214,21 +138,7 @@ class EndToEndTest : public ::testing::Test {
         return taken;
     }
 
-    GuestMemoryFixture memory{kGuestBase, kGuestSize};
-    TempFolder gameFolder;
-    TempFolder dataFolder;
-    game::Image image;
-    Exploration* session = nullptr;
-    RunControl control{};
-    GameBootOutcome phase1;
-    GameBootOutcome phase2;
     FakeAudio audio;
-    uint32_t publishedIndex = 0xFFFFFFFFu;
-    // Synthetic stand-ins for the host's images; only their lengths matter.
-    std::vector<uint8_t> pluginImage = std::vector<uint8_t>(kPluginImageLength, 0x4D);
-    std::vector<uint8_t> picture = std::vector<uint8_t>(kPicturePreviewLength, 0x11);
-    std::vector<uint8_t> loading = std::vector<uint8_t>(kLoadingPreviewLength, 0x22);
-    std::vector<uint8_t> title = std::vector<uint8_t>(kTitlePreviewLength, 0x33);
 };
 
 TEST_F(EndToEndTest, BootsThroughBothPhasesToTheMainLoopWait) {
@@ -272,7 +182,8 @@ TEST_F(EndToEndTest, BootsThroughBothPhasesToTheMainLoopWait) {
         const uint8_t* bytes = nullptr;
         uint32_t length = 0;
         ASSERT_EQ(exploration_session_level_data(session, &g(), i, &bytes, &length), 0) << i;
-        EXPECT_EQ(compare_bytes({bytes, bytes + length}, game::builtin_level_file(i)), "same") << i;
+        EXPECT_EQ(compare_bytes({bytes, bytes + length}, game::builtin_level_file(i)), "same")
+            << i;
         EXPECT_EQ(exploration_session_level_is_user(session, i), 0u) << i;
     }
     const uint32_t catalog = memory.read32(memory.read32(game::kLevelCatalog));

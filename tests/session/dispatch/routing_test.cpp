@@ -321,10 +321,12 @@ bool ends_in_a_bridge(const RoutingCase& c) {
            c.expected.kind == DispatchRouteKind::kRefused;
 }
 
+// Rows on the host's live clock are left out: the second may turn between
+// the two calls, and the answers would differ for that reason alone.
 std::vector<RoutingCase> bridge_rows() {
     std::vector<RoutingCase> rows;
     for (const RoutingCase& c : kCases) {
-        if (ends_in_a_bridge(c)) rows.push_back(c);
+        if (ends_in_a_bridge(c) && (c.stages & kLiveClock) == 0) rows.push_back(c);
     }
     return rows;
 }

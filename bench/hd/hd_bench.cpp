@@ -1,0 +1,80 @@
+// Benchmarks of the HD renderer, run inside a QGuiApplication (offscreen
+// unless the caller chose a platform) so fonts and painting work as in the app.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <memory>
+
+#include "hd/mazzle_hd_renderer.h"
+#include "tests/kit/guest_memory_fixture.h"
+#include "tests/kit/hd_geometry_writer.h"
+#include "tests/kit/hd_guest_frame.h"
+
+namespace {
+
+void count_points(void* context, const float*, int32_t count) {
+    *static_cast<int64_t*>(context) += count;
+}
+
+std::unique_ptr<MazzleHDRenderer> kit_renderer() {
+    const std::string json = kit_geometry_json();
+    return MazzleHDRenderer::withGeometry(QByteArray(json.data(), static_cast<qsizetype>(json.size())),
+                                          nullptr);
+}
+
+void BM_MazeTraceFullBoard(benchmark::State& state) {
+    const auto masks = kit_tile_masks();
+    const auto board = kit_maze_board();
+    int64_t points = 0;
+    for (auto _ : state) {
+        if (hd_maze_trace(board.data(), masks.data(), count_points, &points) != kMazeTraceDone)
+            state.SkipWithError("trace failed");
+    }
+    benchmark::DoNotOptimize(points);
+}
+BENCHMARK(BM_MazeTraceFullBoard)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateAndOverlayGameplay(benchmark::State& state) {
+    auto renderer = kit_renderer();
+    GuestMemoryFixture memory;
+    kit_write_hd_frame(memory, kit_hd_gameplay());
+    QImage picture(640, 480, QImage::Format_RGBA8888);
+    picture.fill(QColor(10, 20, 30));
+    renderer->updateWithState(&memory.state());  // the walls are traced once, before timing
+    if (!renderer->supportedFrame()) state.SkipWithError("gameplay preset unsupported");
+    for (auto _ : state) {
+        renderer->updateWithState(&memory.state());
+        renderer->preserveTransientArtFromBitmap(&picture);
+    }
+    benchmark::DoNotOptimize(renderer->transientArt().constBits());
+}
+BENCHMARK(BM_UpdateAndOverlayGameplay)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintWallsScale2(benchmark::State& state) {
+    auto renderer = kit_renderer();
+    GuestMemoryFixture memory;
+    kit_write_hd_frame(memory, kit_hd_gameplay());
+    renderer->updateWithState(&memory.state());
+    if (!renderer->supportedFrame()) state.SkipWithError("gameplay preset unsupported");
+    QImage raster(1280, 960, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&raster);
+        painter.scale(2, 2);
+        renderer->paintWalls(painter);
+    }
+    benchmark::DoNotOptimize(raster.constBits());
+}
+BENCHMARK(BM_PaintWallsScale2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

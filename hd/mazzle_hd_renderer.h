@@ -1,0 +1,205 @@
+// The HD renderer: redraws the game's screens as vector art from a frame
+// model, a snapshot of the game's variables read out of guest memory once per
+// presented frame. A frame is supported when the renderer can draw it
+// completely from the model; otherwise the game's own picture is shown. Main
+// thread only. The drawing entries paint into the QPainter they are given, in
+// 640 x 480 picture units with y growing downward.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "guest/core/guest_state.h"
+#include "hd/maze_trace.h"
+
+class QPainter;
+
+// A moving figure of the frame model.
+struct HDActor {
+    int32_t x = 0;  // top left of the figure's cell, picture units
+    int32_t y = 0;
+    int32_t direction = 0;  // 1 left, 2 right, 3 down, 4 up
+    int32_t dead = 0;
+    int32_t flag = 0;
+    int32_t base = 0;      // the sprite set's base number: 3000 the player, 128 score pop-ups
+    int32_t frame = 0;     // sprite code, -1 when the figure has no valid sprite
+    int32_t eyeFrame = 0;  // eye code, -1 likewise
+};
+
+// One Hall Of Fame entry, in the order of the game's ten records.
+struct HDHighScore {
+    QString name;
+    uint32_t score = 0;
+    int16_t levels = 0;
+    uint32_t date = 0;  // seconds since 1904
+    int16_t mode = 0;
+};
+
+// The shaded drop at the end of a wall stub.
+struct HDWallCap {
+    QPointF point;  // the stub cell's centre
+    int angle = 0;  // degrees: 90 from the right edge, -90 left, 180 bottom, 0 top
+};
+
+// What the tracer's polyline callback needs to place points in the picture.
+struct MazePathContext {
+    QPainterPath* path = nullptr;
+    double originX = 0;
+    double originY = 0;
+    double scale = 0;  // tileSize / 28: tracer units to picture units
+};
+
+class MazzleHDRenderer {
+  public:
+    static constexpr int kPictureWidth = 640;
+    static constexpr int kPictureHeight = 480;
+    static constexpr int kBoardCells = 300;
+    static constexpr qsizetype kTileMaskBytes = kMazeTraceMaskBytes;
+    static constexpr qint64 kMaxGeometryFileBytes = 4 * 1024 * 1024;
+
+    // Creation from the geometry asset ("HDGeometry.json"): the JSON text, or
+    // the file `name` in the folder `folderFd`. Null, with a reason for the
+    // log in *reason, when the asset is unusable.
+    static std::unique_ptr<MazzleHDRenderer> withGeometry(const QByteArray& json, QString* reason);
+    static std::unique_ptr<MazzleHDRenderer> withGeometryFile(int folderFd, const char* name,
+                                                              QString* reason);
+
+    MazzleHDRenderer(const MazzleHDRenderer&) = delete;
+    MazzleHDRenderer& operator=(const MazzleHDRenderer&) = delete;
+    ~MazzleHDRenderer();
+
+    // Fills the frame model from guest memory (read only) and decides whether
+    // the frame is supported.
+    void updateWithState(const GuestState* state);
+    // Keeps the game's own pixels of transient effects over empty cells; the
+    // bitmap is the game view's 640 x 480 RGBA8888 picture. Null does nothing.
+    void preserveTransientArtFromBitmap(const QImage* bitmap);
+
+    bool supportedFrame() const { return supportedFrame_; }
+    // One of "unsupported", "menu", "ready", "game-over", "name-entry",
+    // "completed", "paused", "death", "gameplay".
+    QString presentationState() const;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    QPointF pointer() const { return pointer_; }
+    void setPointer(QPointF pointer) { pointer_ = pointer; }
+
+    // Rebuilds walls_ and caps_ from board_ and the board geometry.
+    bool rebuildWalls();
+    // Paints the black background, the walls and the caps into `painter`.
+    void paintWalls(QPainter& painter) const;
+
+    // The tracer's polyline callback (context: a MazePathContext).
+    static void appendMazePath(void* context, const float* points, int32_t count);
+    static QPointF located(const MazePathContext& context, float x, float y);
+
+    // Read-only views of the model, for the painters and the tests.
+    const QByteArray& tileMasks() const { return tileMasks_; }
+    const QStringList& helpPages() const { return helpPages_; }
+    const QStringList& helpTitles() const { return helpTitles_; }
+    const std::vector<HDHighScore>& records() const { return records_; }
+    const QString& hudLevel() const { return hudLevel_; }
+    const QString& hudFood() const { return hudFood_; }
+    const QString& hudLives() const { return hudLives_; }
+    const QString& hudScore() const { return hudScore_; }
+    const QString& music() const { return music_; }
+    int32_t screen() const { return screen_; }
+    int32_t page() const { return page_; }
+    bool ready() const { return ready_; }
+    bool gameOver() const { return gameOver_; }
+    bool nameEntry() const { return nameEntry_; }
+    bool paused() const { return paused_; }
+    bool completed() const { return completed_; }
+    int32_t level() const { return level_; }
+    const QString& transitionText() const { return transitionText_; }
+    const QString& playerName() const { return playerName_; }
+    double originX() const { return originX_; }
+    double originY() const { return originY_; }
+    double tileSize() const { return tileSize_; }
+    bool mazeReady() const { return mazeReady_; }
+    const QPainterPath& walls() const { return walls_; }
+    const std::vector<HDWallCap>& caps() const { return caps_; }
+    const std::array<uint8_t, kBoardCells>& board() const { return board_; }
+    const std::array<HDActor, 6>& actors() const { return actors_; }
+    int32_t lives() const { return lives_; }
+    int32_t food() const { return food_; }
+    uint32_t score() const { return score_; }
+    const QImage& transientArt() const { return transientArt_; }
+    const QImage& wallImage() const { return wallImage_; }
+
+    // Tests replace the tracer to count retraces or inject failures.
+    void setMazeTracer(MazeTraceFunction tracer) { mazeTracer_ = tracer; }
+
+  private:
+    MazzleHDRenderer() = default;
+
+    // The cross-fade snapshot of the previous scene belongs between reading
+    // the screen and storing it. Scene composition is not part of the
+    // renderer yet, so this step takes no snapshot.
+    void snapshotPreviousScene(int32_t screen, int32_t levelNumber);
+    // Steps of the update; the bool ones answer false for an unsupported frame.
+    void readHighScores(const GuestState* state);
+    void readGameplayFlags(const GuestState* state);
+    bool readBoard(const GuestState* state);
+    bool readActors(const GuestState* state);
+
+    QByteArray tileMasks_;
+    QStringList helpPages_;
+    QStringList helpTitles_;
+    std::vector<HDHighScore> records_;
+    QString hudLevel_;
+    QString hudFood_;
+    QString hudLives_;
+    QString hudScore_;
+    QString music_;
+    int32_t screen_ = 0;
+    int32_t page_ = 0;
+    bool ready_ = false;
+    bool gameOver_ = false;
+    bool nameEntry_ = false;
+    bool paused_ = false;
+    bool completed_ = false;
+    int32_t level_ = 0;
+    QImage transitionImage_;
+    double transitionStart_ = 0;
+    int64_t presentationScale_ = 0;
+    QString transitionText_;
+    QString playerName_;
+    QImage editorImage_;
+    std::optional<std::array<uint8_t, kBoardCells>> editorBoard_;
+    int64_t editorScale_ = 0;
+    QHash<QString, QImage> editorTiles_;
+    double originX_ = 0;
+    double originY_ = 0;
+    double tileSize_ = 0;
+    std::array<uint8_t, kBoardCells> wallKey_{};
+    bool mazeReady_ = false;
+    // The walls of the stored key and geometry failed to trace: retried at the
+    // next update instead of showing the walls of an earlier board.
+    bool wallsFailed_ = false;
+    QPainterPath walls_;
+    std::vector<HDWallCap> caps_;
+    std::array<uint8_t, kBoardCells> board_{};
+    std::array<HDActor, 6> actors_{};
+    int32_t lives_ = 0;
+    int32_t food_ = 0;
+    uint32_t score_ = 0;
+    bool supportedFrame_ = false;
+    QImage transientArt_;
+    QImage wallImage_;
+    QHash<QString, QImage> artCache_;
+    int64_t rasterScale_ = 0;
+    bool enabled_ = false;
+    QPointF pointer_;
+    MazeTraceFunction mazeTracer_ = hd_maze_trace;
+};

@@ -1,0 +1,89 @@
+#include "tests/kit/bundle/zip_builder.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+ZipBuilder& ZipBuilder::file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    entries_.push_back({path, AE_IFREG, bytes, {}});
+    return *this;
+}
+
+ZipBuilder& ZipBuilder::folder(const std::string& path) {
+    entries_.push_back({path, AE_IFDIR, {}, {}});
+    return *this;
+}
+
+ZipBuilder& ZipBuilder::symlink(const std::string& path, const std::string& target) {
+    entries_.push_back({path, AE_IFLNK, {}, target});
+    return *this;
+}
+
+namespace {
+
+la_ssize_t append(archive*, void* context, const void* buffer, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    out->insert(out->end(), bytes, bytes + length);
+    return static_cast<la_ssize_t>(length);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ZipBuilder::build() const {
+    std::vector<uint8_t> out;
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    if (stored_) archive_write_zip_set_compression_store(writer);
+    archive_write_set_bytes_in_last_block(writer, 1);
+    if (archive_write_open2(writer, &out, nullptr, append, nullptr, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error("zip writer cannot open");
+    for (const Entry& entry : entries_) {
+        archive_entry* header = archive_entry_new();
+        archive_entry_set_pathname(header, entry.path.c_str());
+        archive_entry_set_filetype(header, static_cast<unsigned>(entry.type));
+        archive_entry_set_perm(header, entry.type == AE_IFDIR ? 0755 : 0644);
+        archive_entry_set_mtime(header, 1700000000, 0);
+        if (entry.type == AE_IFLNK) archive_entry_set_symlink(header, entry.target.c_str());
+        archive_entry_set_size(header, static_cast<la_int64_t>(entry.bytes.size()));
+        if (archive_write_header(writer, header) != ARCHIVE_OK)
+            throw std::runtime_error("zip writer refused " + entry.path + ": " +
+                                     archive_error_string(writer));
+        if (!entry.bytes.empty() && archive_write_data(writer, entry.bytes.data(), entry.bytes.size()) !=
+                                        static_cast<la_ssize_t>(entry.bytes.size()))
+            throw std::runtime_error("zip writer failed on " + entry.path);
+        archive_entry_free(header);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return out;
+}
+
+void zip_add_tree(ZipBuilder& zip, const std::string& root, const std::string& prefix,
+                  bool folderCompanions) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> paths;
+    for (const auto& item : fs::recursive_directory_iterator(root)) paths.push_back(item.path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
+        const std::string relative = fs::relative(path, root).generic_string();
+        const std::string name = path.filename().string();
+        if (name.rfind("._", 0) == 0) {
+            const fs::path item = path.parent_path() / name.substr(2);
+            if (!folderCompanions && fs::is_directory(fs::symlink_status(item))) continue;
+            std::ifstream in(path, std::ios::binary);
+            zip.file("__MACOSX/" + prefix + relative, std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                                                           std::istreambuf_iterator<char>()));
+        } else if (fs::is_directory(fs::symlink_status(path))) {
+            zip.folder(prefix + relative + "/");
+        } else {
+            std::ifstream in(path, std::ios::binary);
+            zip.file(prefix + relative, std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>()));
+        }
+    }
+}

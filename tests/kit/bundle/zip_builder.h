@@ -1,0 +1,37 @@
+// Zip archives for tests, made with libarchive's writer: files, folders and
+// symbolic links under any path, including paths a safe extractor must refuse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ZipBuilder {
+  public:
+    ZipBuilder& file(const std::string& path, const std::vector<uint8_t>& bytes);
+    ZipBuilder& folder(const std::string& path);
+    ZipBuilder& symlink(const std::string& path, const std::string& target);
+    // Entries stored without compression (large archives build quickly).
+    ZipBuilder& stored() {
+        stored_ = true;
+        return *this;
+    }
+
+    std::vector<uint8_t> build() const;
+
+  private:
+    struct Entry {
+        std::string path;
+        int type;  // AE_IFREG, AE_IFDIR or AE_IFLNK
+        std::vector<uint8_t> bytes;
+        std::string target;
+    };
+    std::vector<Entry> entries_;
+    bool stored_ = false;
+};
+
+// Adds a folder tree of host files to `zip` under `prefix` ("" or ending in
+// '/'), the AppleDouble sidecars "._<name>" becoming macOS companions
+// "__MACOSX/<prefix><path>/._<name>". Without `folderCompanions` the sidecars
+// of folders are left out, as some archivers do.
+void zip_add_tree(ZipBuilder& zip, const std::string& root, const std::string& prefix, bool folderCompanions);
