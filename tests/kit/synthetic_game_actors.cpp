@@ -15,16 +15,6 @@ namespace {
 
 constexpr int16_t kHighScoreScore = kHighScoresOffset + 32;  // the best record's score
 
-// Branches to `food` for tiles 46 to 48 and 76 to 80. Uses r8.
-void if_food(GuestAssembler& g, uint32_t tile, Label food) {
-    g.emit(a::addi(8, tile, -46));
-    g.emit(a::cmplwi(8, 3));
-    g.blt(food);
-    g.emit(a::addi(8, tile, -76));
-    g.emit(a::cmplwi(8, 5));
-    g.blt(food);
-}
-
 // r8, r9 := the unit steps of the direction in `direction`. Uses r6, r7.
 void direction_steps(GuestAssembler& g, uint32_t direction) {
     g.emit(slwi(6, direction, 1));
@@ -50,12 +40,7 @@ void passable(GuestAssembler& g, Routines& r) {
     g.emit(a::add(4, 4, 3));
     g.la(7, gg::board.address);
     g.emit(a::lbzx(8, 7, 4));
-    g.emit(a::addi(9, 8, -1));
-    g.emit(a::cmplwi(9, 45));
-    g.blt(no);
-    g.emit(a::addi(9, 8, -49));
-    g.emit(a::cmplwi(9, 27));
-    g.blt(no);
+    branch_if_wall(g, 8, 9, no);
     g.emit(a::li(3, 1));
     g.emit(a::blr());
     g.bind(no);
@@ -74,7 +59,7 @@ void eat_at(GuestAssembler& g, Routines& r, Label eat) {
     g.emit(a::add(5, 5, 3));
     g.la(6, gg::board.address);
     g.emit(a::lbzx(7, 6, 5));
-    if_food(g, 7, food);
+    branch_if_food(g, 7, 8, food);
     g.b(done);
     g.bind(food);
     g.emit(a::li(8, 0));
@@ -394,7 +379,7 @@ void load_level(GuestAssembler& g, Routines& r) {
     g.la(5, gg::board.address);
     g.bind(count);
     g.emit(a::lbzx(9, 5, 7));
-    if_food(g, 9, food);
+    branch_if_food(g, 9, 8, food);
     g.b(not_food);
     g.bind(food);
     g.emit(a::addi(6, 6, 1));

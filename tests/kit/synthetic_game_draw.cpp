@@ -95,23 +95,6 @@ void present(GuestAssembler& g, Routines& r) {
     g.leave();
 }
 
-// Branches to `wall` for tiles 1 to 45 and 49 to 75, to `food` for 46 to 48
-// and 76 to 80; falls through for the rest. Uses r8.
-void tile_class(GuestAssembler& g, uint32_t tile, Label wall, Label food) {
-    g.emit(a::addi(8, tile, -1));
-    g.emit(a::cmplwi(8, 45));
-    g.blt(wall);
-    g.emit(a::addi(8, tile, -49));
-    g.emit(a::cmplwi(8, 27));
-    g.blt(wall);
-    g.emit(a::addi(8, tile, -46));
-    g.emit(a::cmplwi(8, 3));
-    g.blt(food);
-    g.emit(a::addi(8, tile, -76));
-    g.emit(a::cmplwi(8, 5));
-    g.blt(food);
-}
-
 // drawCell(column, row): a wall is a blue square; food a yellow dot (tile
 // 47 a bigger one) on the floor.
 void draw_cell(GuestAssembler& g, Routines& r) {
@@ -131,7 +114,8 @@ void draw_cell(GuestAssembler& g, Routines& r) {
     g.emit(a::li(5, kTile));
     g.emit(a::li(6, kTile));
     g.emit(a::li(7, colour::kBlue));
-    tile_class(g, 29, wall, food);
+    branch_if_wall(g, 29, 8, wall);
+    branch_if_food(g, 29, 8, food);
     g.emit(a::li(7, colour::kNavy));
     g.bl(r.fillRect);
     g.b(done);

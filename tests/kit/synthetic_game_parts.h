@@ -26,6 +26,25 @@ inline uint32_t srwi(uint32_t ra, uint32_t rs, uint32_t n) {
     return ppc_asm::rlwinm(ra, rs, 32 - n, n, 31);
 }
 
+// Branches to `target` for a wall tile (1 to 45, 49 to 75) or a food tile
+// (46 to 48, 76 to 80) in `tile`; `scratch` is clobbered.
+inline void branch_if_wall(GuestAssembler& g, uint32_t tile, uint32_t scratch, Label target) {
+    g.emit(ppc_asm::addi(scratch, tile, -1));
+    g.emit(ppc_asm::cmplwi(scratch, 45));
+    g.blt(target);
+    g.emit(ppc_asm::addi(scratch, tile, -49));
+    g.emit(ppc_asm::cmplwi(scratch, 27));
+    g.blt(target);
+}
+inline void branch_if_food(GuestAssembler& g, uint32_t tile, uint32_t scratch, Label target) {
+    g.emit(ppc_asm::addi(scratch, tile, -46));
+    g.emit(ppc_asm::cmplwi(scratch, 3));
+    g.blt(target);
+    g.emit(ppc_asm::addi(scratch, tile, -76));
+    g.emit(ppc_asm::cmplwi(scratch, 5));
+    g.blt(target);
+}
+
 // The kit's routines by name, so the files that place them can call each
 // other before every one is placed.
 struct Routines {

@@ -182,8 +182,7 @@ TEST_F(EndToEndTest, BootsThroughBothPhasesToTheMainLoopWait) {
         const uint8_t* bytes = nullptr;
         uint32_t length = 0;
         ASSERT_EQ(exploration_session_level_data(session, &g(), i, &bytes, &length), 0) << i;
-        EXPECT_EQ(compare_bytes({bytes, bytes + length}, game::builtin_level_file(i)), "same")
-            << i;
+        EXPECT_EQ(compare_bytes({bytes, bytes + length}, game::builtin_level_file(i)), "same") << i;
         EXPECT_EQ(exploration_session_level_is_user(session, i), 0u) << i;
     }
     const uint32_t catalog = memory.read32(memory.read32(game::kLevelCatalog));
