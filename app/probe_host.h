@@ -4,7 +4,8 @@
 // the view, the frame timer, the audio output) and does the launch, the
 // session's preparation, the frame loop, the failure report and the quit.
 // Its members are spread over files by job: probe_launch, probe_prepare,
-// probe_frame_loop, probe_fail, probe_quit, probe_native_seams.
+// probe_frame_loop, probe_fail, probe_quit, probe_native_callins, probe_native_preferences,
+// probe_native_levels, probe_native_editor.
 //
 // Main thread only. No exception leaves a slot, event handler or callback:
 // each catches MazzleProbe and hands its reason to fail().
@@ -28,6 +29,7 @@
 
 #include "app/probe_clock.h"
 #include "app/probe_command_line.h"
+#include "app/probe_native_panels.h"
 #include "app/probe_runtime.h"
 #include "app/probe_services.h"
 #include "guest/core/guest_state.h"
@@ -186,12 +188,29 @@ class ProbeHost : public QObject {
     void applicationWillTerminate();
     int exitStatus() const { return _failed ? 1 : 0; }
 
-    // ---- Native glue (probe_native_seams.cpp) ----
+    // ---- Native glue (probe_native_*.cpp) ----
+    // The sheets' factories and the random song's draw; tests put fakes here.
+    ProbeNativePanels _panels = probe_native_panels();
+    // The guest address of the game's preferences record, checked whole.
     virtual uint32_t nativePreferencesAddress();
-    virtual void openNativePreferences();
-    virtual void openNativeEditor();
-    virtual void loadNativeLevelCopies();
+    // Runs a game routine to its return on the live registers (restored
+    // afterwards) and answers its r3.
+    uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second);
+    // The game's save routine, once after the preparation until a panel saves again.
     virtual void savePreferences();
+    QStringList nativeMusicNames() const;
+    virtual void openNativePreferences();
+    void completeNativePreferences(const QByteArray& snapshot, const std::optional<QByteArray>& edited);
+    void resumeNativePanel();
+    virtual void openNativeEditor();
+    QList<ProbeLevelSource> nativeLevelSources(uint32_t count, const QString& directory);
+    // The level editor's saved callback; false with *error when not taken.
+    bool nativeLevelSaved(const QByteArray& data, const QString& name, uint64_t level, bool play,
+                          EditorError* error);
+    // Publishes a level file into the game's catalog under `name`; false
+    // with *error (domain "Mazzle", codes 1 to 3) when refused.
+    bool publishNativeLevel(const QByteArray& data, const QString& name, uint32_t* index, EditorError* error);
+    virtual void loadNativeLevelCopies();
 
   private:
     void launchSteps();
@@ -205,4 +224,8 @@ class ProbeHost : public QObject {
     void loadPlugin();
     void connectAudio();
     void writeFailureReports(const QString& text);
+    void applyNativePreferences(const QByteArray& snapshot, const QByteArray& edited);
+    static QByteArray songMenuName(const QByteArray& record);
+    QByteArray randomSongName();
+    void playNativeSong(const QByteArray& pascal);
 };

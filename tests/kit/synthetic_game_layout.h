@@ -83,9 +83,28 @@ inline constexpr uint32_t kEffectTable = 0x1002BD60u;        // the twelve effec
 inline constexpr uint32_t kMixerRecord = 0x1002BDA0u;        // 64 bytes
 inline constexpr uint32_t kOppositeDirection = 0x1002BCE0u;  // s16 per direction 0 to 4
 inline constexpr uint32_t kNumberScratch = 0x1002BDE0u;      // 16 bytes: digits written backwards
-inline constexpr uint32_t kFoundVRef = 0x1002A6A0u;          // s16 from FindFolder
-inline constexpr uint32_t kFoundDirID = 0x1002A6A4u;         // from FindFolder
-inline constexpr uint32_t kPrefsName = 0x1002A7B0u;          // "Mazzle Data"
+// What the music routines were asked for, u32 words at the offsets of music_log.
+inline constexpr uint32_t kMusicLog = 0x1002BE00u;
+// u32: instructions the save routine spends in a loop before saving (0 none).
+inline constexpr uint32_t kSaveDelay = 0x1002BE20u;
+// busyRoutine(n): n turns of a counted loop and a return, n + 2 instructions
+// in all; the host's call-in tests time their budgets with it.
+inline constexpr uint32_t kBusyRoutine = 0x10005CC0u;
+inline constexpr uint32_t kFoundVRef = 0x1002A6A0u;   // s16 from FindFolder
+inline constexpr uint32_t kFoundDirID = 0x1002A6A4u;  // from FindFolder
+inline constexpr uint32_t kPrefsName = 0x1002A7B0u;   // "Mazzle Data"
+
+// ---- The music routines' log ----
+namespace music_log {
+inline constexpr uint32_t kStopCalls = 0;
+inline constexpr uint32_t kStopMixer = 4;     // stopMusicRoutine's r3
+inline constexpr uint32_t kPlayCalls = 8;     // the name itself lands in songName
+inline constexpr uint32_t kPlayPlaying = 12;  // playSongRoutine's r4
+inline constexpr uint32_t kCaptionCalls = 16;
+inline constexpr uint32_t kCaptionFirst = 20;  // songCaptionRoutine's r3 and r4
+inline constexpr uint32_t kCaptionSecond = 24;
+inline constexpr uint32_t kBytes = 28;
+}  // namespace music_log
 
 // ---- The actor records ----
 namespace actor {

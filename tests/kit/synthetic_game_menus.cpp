@@ -17,6 +17,7 @@ constexpr int32_t kMouseDown = 1;
 constexpr int32_t kKeyDown = 3;
 constexpr uint32_t kWhereV = 10;
 constexpr uint32_t kWhereH = 12;
+constexpr uint32_t kMessageChar = 5;  // the low byte of a key record's message
 
 void set_screen(GuestAssembler& g, int32_t screen) {
     g.emit(a::li(3, screen));
@@ -58,9 +59,35 @@ void title_click(GuestAssembler& g, Routines& r, Label after) {
     g.b(after);
 }
 
+// The title's command keys: "p" the preferences command with argument 1,
+// "o" the same command with argument 2 (a screen the host does not
+// replace), "e" the level-editor command.
+void command_keys(GuestAssembler& g, Routines& r, Label after) {
+    const Label preferences = g.label(), other = g.label(), editor = g.label();
+    g.lbz(3, kMainEvent + kMessageChar);
+    g.emit(a::cmpwi(3, 'p'));
+    g.beq(preferences);
+    g.emit(a::cmpwi(3, 'o'));
+    g.beq(other);
+    g.emit(a::cmpwi(3, 'e'));
+    g.beq(editor);
+    g.b(after);
+    g.bind(preferences);
+    g.emit(a::li(3, 1));
+    g.bl(r.preferencesCommand);
+    g.b(after);
+    g.bind(other);
+    g.emit(a::li(3, 2));
+    g.bl(r.preferencesCommand);
+    g.b(after);
+    g.bind(editor);
+    g.bl(r.editorCommand);
+    g.b(after);
+}
+
 void main_loop(GuestAssembler& g, Routines& r) {
     const Label loop = g.label(), not_title = g.label(), hover_kept = g.label(), not_fame = g.label(),
-                to_title = g.label(), after = g.label(), running = g.label();
+                to_title = g.label(), after = g.label(), running = g.label(), title_key = g.label();
     g.org(kMainLoopRegion.first, game_routines::kMainLoopWaitCall - 4);
     g.enter();
     g.bind(loop);
@@ -88,12 +115,16 @@ void main_loop(GuestAssembler& g, Routines& r) {
     g.bl(r.drawMenuItems);
     g.bl(r.present);
     g.bind(hover_kept);
+    g.emit(a::cmpwi(30, kKeyDown));
+    g.beq(title_key);
     g.emit(a::cmpwi(30, kMouseDown));
     g.bne(after);
     g.emit(a::mr(3, 28));
     g.emit(a::mr(4, 29));
     g.bl(r.itemAt);
     title_click(g, r, after);
+    g.bind(title_key);
+    command_keys(g, r, after);
 
     g.bind(not_title);
     g.emit(a::cmpwi(31, 3));

@@ -131,8 +131,16 @@ void load_preferences(GuestAssembler& g, Routines& r) {
 // gameSaveRoutine: the whole record into the file's 'Pref' 128.
 void save(GuestAssembler& g) {
     g.org(kSaveRegion.first, kSaveRegion.last);
-    const Label close = g.label(), done = g.label();
+    const Label close = g.label(), done = g.label(), delayed = g.label(), delay = g.label();
     g.enter();
+    // The tests' delay: mtctr and one bdnz per turn.
+    g.lwz(0, kSaveDelay);
+    g.emit(a::cmpwi(0, 0));
+    g.beq(delayed);
+    g.emit(a::mtctr(0));
+    g.bind(delay);
+    g.bdnz(delay);
+    g.bind(delayed);
     g.la(3, gg::prefsSpec.address);
     g.emit(a::li(4, 2));
     g.bl(st::FSpOpenResFile);

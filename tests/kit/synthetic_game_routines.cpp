@@ -290,17 +290,30 @@ void play_effect(GuestAssembler& g, Routines& r) {
     g.leave();
 }
 
-// The music routines record what the host asked for.
+// Adds one to the log word at `offset` (r11 and r12 scratch).
+void count_call(GuestAssembler& g, uint32_t offset) {
+    g.lwz(12, kMusicLog + offset);
+    g.emit(a::addi(12, 12, 1));
+    g.stw(12, kMusicLog + offset);
+}
+
+// The music routines record what the host asked for in the music log.
 void music_routines(GuestAssembler& g) {
-    g.org(kStopMusicRoutine, kStopMusicRoutine + 16);
+    g.org(kStopMusicRoutine, kStopMusicRoutine + 40);
+    count_call(g, music_log::kStopCalls);
+    g.stw(3, kMusicLog + music_log::kStopMixer);
     g.emit(a::li(3, 0));
     g.stb(3, gg::musicPlaying.address);
     g.emit(a::blr());
 
-    // playSongRoutine(name): the Pascal name into songName (at most 31
-    // characters), musicPlaying set.
-    g.org(kPlaySongRoutine, kPlaySongRoutine + 128);
+    // playSongRoutine(name, playing): the Pascal name into songName (at
+    // most 31 characters), musicPlaying set, and the double-buffer playback
+    // started again as a new song would.
+    g.org(kPlaySongRoutine, kPlaySongRoutine + 192);
     const Label clipped = g.label(), copy = g.label(), done = g.label();
+    g.enter();
+    count_call(g, music_log::kPlayCalls);
+    g.stw(4, kMusicLog + music_log::kPlayPlaying);
     g.emit(a::lbz(5, 0, 3));
     g.emit(a::cmplwi(5, 31));
     g.ble(clipped);
@@ -318,9 +331,23 @@ void music_routines(GuestAssembler& g) {
     g.bind(done);
     g.emit(a::li(7, 1));
     g.stb(7, gg::musicPlaying.address);
+    g.lwz(3, kChannel);
+    g.la(4, kHeader);
+    g.emit(a::li(5, 0));
+    g.bl(st::SndPlayDoubleBuffer);
+    g.leave();
+
+    g.org(kSongCaptionRoutine, kSongCaptionRoutine + 40);
+    count_call(g, music_log::kCaptionCalls);
+    g.stw(3, kMusicLog + music_log::kCaptionFirst);
+    g.stw(4, kMusicLog + music_log::kCaptionSecond);
     g.emit(a::blr());
 
-    g.org(kSongCaptionRoutine, kSongCaptionRoutine + 4);
+    g.org(kBusyRoutine, kBusyRoutine + 12);
+    const Label turn = g.label();
+    g.emit(a::mtctr(3));
+    g.bind(turn);
+    g.bdnz(turn);
     g.emit(a::blr());
 }
 
