@@ -22,14 +22,14 @@ void put_pascal(QByteArray& record, int offset, const QByteArray& text) {
 
 struct CompletionRow {
     const char* name;
-    uint16_t modeBefore;                          // musicMode in the guest before the sheet opens
-    std::function<void(QByteArray&)> edit;        // none: the sheet is cancelled
-    std::vector<std::string> musicFiles;          // Music folder replaced by these (regular files) when given
-    const char* failure;                          // "" when it succeeds
-    int framePeriod;                              // expected, or kNoChange
-    uint32_t stops, plays, captions;              // music routine calls
-    int musicPlaying;                             // expected, or kNoChange
-    const char* song;                             // songName afterwards when a song was played
+    uint16_t modeBefore;                    // musicMode in the guest before the sheet opens
+    std::function<void(QByteArray&)> edit;  // none: the sheet is cancelled
+    std::vector<std::string> musicFiles;    // Music folder replaced by these (regular files) when given
+    const char* failure;                    // "" when it succeeds
+    int framePeriod;                        // expected, or kNoChange
+    uint32_t stops, plays, captions;        // music routine calls
+    int musicPlaying;                       // expected, or kNoChange
+    const char* song;                       // songName afterwards when a song was played
     uint32_t saves;
 };
 
@@ -86,12 +86,14 @@ TEST_P(CompletionTest, WritesRunsAndSavesWhatTheEditAsksFor) {
     EXPECT_EQ(load32(*probe, sg::kMusicLog + log::kPlayCalls), row.plays);
     EXPECT_EQ(load32(*probe, sg::kMusicLog + log::kCaptionCalls), row.captions);
     if (row.stops > 0) {
-        EXPECT_EQ(load32(*probe, sg::kMusicLog + log::kStopMixer), load32(*probe, game_globals::mixer.address));
+        EXPECT_EQ(load32(*probe, sg::kMusicLog + log::kStopMixer),
+                  load32(*probe, game_globals::mixer.address));
     }
     if (row.plays > 0) {
         EXPECT_EQ(load32(*probe, sg::kMusicLog + log::kPlayPlaying), 1u) << "the byte before the song";
         uint8_t song[32] = {};
-        for (uint32_t i = 0; i < 32; ++i) song[i] = uint8_t(load8(*probe, game_globals::songName.address + i));
+        for (uint32_t i = 0; i < 32; ++i)
+            song[i] = uint8_t(load8(*probe, game_globals::songName.address + i));
         EXPECT_EQ(std::string(reinterpret_cast<char*>(song + 1), song[0]), row.song);
     }
     if (row.captions > 0) {
@@ -111,31 +113,106 @@ void speed(QByteArray& r, uint16_t value) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, CompletionTest,
-    ::testing::Values(
-        CompletionRow{"cancel", 2, nullptr, {}, "", kNoChange, 0, 0, 0, kNoChange, "", 0},
-        CompletionRow{"keys_only", 2, [](QByteArray& r) { NativeGlueTest::put16(r, pf::leftKey.offset, 0x7B); },
-                      {}, "", kNoChange, 0, 0, 0, 1, "", 1},
-        CompletionRow{"speed_30", 2, [](QByteArray& r) { speed(r, 30); }, {}, "", 33, 0, 0, 0, 1, "", 1},
-        CompletionRow{"speed_25_and_100_bounds", 2, [](QByteArray& r) { speed(r, 100); }, {}, "", 10, 0, 0, 0, 1,
-                      "", 1},
-        CompletionRow{"speed_24", 2, [](QByteArray& r) { speed(r, 24); }, {}, "Velocidade inválida", kNoChange, 0,
-                      0, 0, kNoChange, "", 0},
-        CompletionRow{"speed_101", 2, [](QByteArray& r) { speed(r, 101); }, {}, "Velocidade inválida", kNoChange,
-                      0, 0, 0, kNoChange, "", 0},
-        CompletionRow{"mode_2_to_0", 2, [](QByteArray& r) { NativeGlueTest::put16(r, pf::musicMode.offset, 0); },
-                      {}, "", kNoChange, 1, 0, 1, 0, "", 1},
-        CompletionRow{"song_game_edit_plays_song_menu", 2,
-                      [](QByteArray& r) { put_pascal(r, pf::songGame.offset, "Other"); }, {}, "", kNoChange, 0, 1,
-                      1, 1, "Menu Tune", 1},
-        CompletionRow{"random_draws_a_playable_file", 2,
-                      [](QByteArray& r) { NativeGlueTest::put16(r, pf::musicMode.offset, 1); },
-                      {"Alpha", "\xE6\x97\xA5\xE6\x9C\xAC", "Zeta", "Icon\r", ".hidden",
-                       "A name far longer than thirty-one bytes"},
-                      "", kNoChange, 0, 1, 1, 1, "Zeta", 1},
-        CompletionRow{"random_without_a_song", 2,
-                      [](QByteArray& r) { NativeGlueTest::put16(r, pf::musicMode.offset, 1); },
-                      {"\xE6\x97\xA5\xE6\x9C\xAC"}, "Nenhuma música disponível", kNoChange, 0, 0, 0, kNoChange, "",
-                      0}),
+    ::testing::Values(CompletionRow{"cancel", 2, nullptr, {}, "", kNoChange, 0, 0, 0, kNoChange, "", 0},
+                      CompletionRow{"keys_only",
+                                    2,
+                                    [](QByteArray& r) { NativeGlueTest::put16(r, pf::leftKey.offset, 0x7B); },
+                                    {},
+                                    "",
+                                    kNoChange,
+                                    0,
+                                    0,
+                                    0,
+                                    1,
+                                    "",
+                                    1},
+                      CompletionRow{
+                          "speed_30", 2, [](QByteArray& r) { speed(r, 30); }, {}, "", 33, 0, 0, 0, 1, "", 1},
+                      CompletionRow{"speed_25_and_100_bounds",
+                                    2,
+                                    [](QByteArray& r) { speed(r, 100); },
+                                    {},
+                                    "",
+                                    10,
+                                    0,
+                                    0,
+                                    0,
+                                    1,
+                                    "",
+                                    1},
+                      CompletionRow{"speed_24",
+                                    2,
+                                    [](QByteArray& r) { speed(r, 24); },
+                                    {},
+                                    "Velocidade inválida",
+                                    kNoChange,
+                                    0,
+                                    0,
+                                    0,
+                                    kNoChange,
+                                    "",
+                                    0},
+                      CompletionRow{"speed_101",
+                                    2,
+                                    [](QByteArray& r) { speed(r, 101); },
+                                    {},
+                                    "Velocidade inválida",
+                                    kNoChange,
+                                    0,
+                                    0,
+                                    0,
+                                    kNoChange,
+                                    "",
+                                    0},
+                      CompletionRow{"mode_2_to_0",
+                                    2,
+                                    [](QByteArray& r) { NativeGlueTest::put16(r, pf::musicMode.offset, 0); },
+                                    {},
+                                    "",
+                                    kNoChange,
+                                    1,
+                                    0,
+                                    1,
+                                    0,
+                                    "",
+                                    1},
+                      CompletionRow{"song_game_edit_plays_song_menu",
+                                    2,
+                                    [](QByteArray& r) { put_pascal(r, pf::songGame.offset, "Other"); },
+                                    {},
+                                    "",
+                                    kNoChange,
+                                    0,
+                                    1,
+                                    1,
+                                    1,
+                                    "Menu Tune",
+                                    1},
+                      CompletionRow{"random_draws_a_playable_file",
+                                    2,
+                                    [](QByteArray& r) { NativeGlueTest::put16(r, pf::musicMode.offset, 1); },
+                                    {"Alpha", "\xE6\x97\xA5\xE6\x9C\xAC", "Zeta", "Icon\r", ".hidden",
+                                     "A name far longer than thirty-one bytes"},
+                                    "",
+                                    kNoChange,
+                                    0,
+                                    1,
+                                    1,
+                                    1,
+                                    "Zeta",
+                                    1},
+                      CompletionRow{"random_without_a_song",
+                                    2,
+                                    [](QByteArray& r) { NativeGlueTest::put16(r, pf::musicMode.offset, 1); },
+                                    {"\xE6\x97\xA5\xE6\x9C\xAC"},
+                                    "Nenhuma música disponível",
+                                    kNoChange,
+                                    0,
+                                    0,
+                                    0,
+                                    kNoChange,
+                                    "",
+                                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NativeGlueTest, VolumeIsTheRecordsOverSixtyFour) {
@@ -152,9 +229,8 @@ TEST_F(NativeGlueTest, RandomMusicDrawsAmongPlayableFilesOnly) {
     const std::string music = probe->_root.toStdString() + "/extracted/Mazzle Dorudo/Music";
     for (const char* name : {"b10", "b9", "Icon", ".DS_Store"}) std::ofstream(music + "/" + name) << "x";
     std::filesystem::create_directories(music + "/c folder");
-    EXPECT_EQ(probe->nativeMusicNames(),
-              (QStringList{QStringLiteral("b9"), QStringLiteral("b10"), QStringLiteral("c folder"),
-                           QStringLiteral("Song")}));
+    EXPECT_EQ(probe->nativeMusicNames(), (QStringList{QStringLiteral("b9"), QStringLiteral("b10"),
+                                                      QStringLiteral("c folder"), QStringLiteral("Song")}));
     QByteArray initial = record(*probe);
     put16(initial, pf::musicMode.offset, 2);
     const uint32_t at = probe->nativePreferencesAddress();
