@@ -1,0 +1,16 @@
+#include "session/handle_disposals.h"
+
+namespace {
+
+void forget_handle(void* context, uint32_t handle) {
+    Exploration& session = *static_cast<Exploration*>(context);
+    for (uint32_t& slot : session.lockedHandles)
+        if (slot == handle) slot = 0;
+}
+
+}  // namespace
+
+void session_watch_disposals(Exploration& session) {
+    for (ClassicHeap* zone : {&session.zoneA, &session.zoneB, &session.zoneC})
+        zone->watch = HeapDisposalWatch{forget_handle, &session};
+}

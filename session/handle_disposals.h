@@ -1,0 +1,10 @@
+// What the session keeps by handle and must forget when a handle is disposed
+// of: the lock slot of a zone B handle (HLock). The next new handle reuses a
+// disposed handle's master pointer, so a stale slot would make it read as
+// locked. Every disposal passes through the zones' watch, whoever makes it.
+#pragma once
+
+#include "session/exploration_record.h"
+
+// Makes the session watch the disposals of its three zones (made or not yet).
+void session_watch_disposals(Exploration& session);
