@@ -1,7 +1,9 @@
 // What the session keeps by handle and must forget when a handle is disposed
-// of: the lock slot of a zone B handle (HLock). The next new handle reuses a
-// disposed handle's master pointer, so a stale slot would make it read as
-// locked. Every disposal passes through the zones' watch, whoever makes it.
+// of: the lock slot of a zone B handle (HLock) and the loaded-resource entry
+// that holds it. The next new handle reuses a disposed handle's master
+// pointer, so a stale entry would make it read as locked, or make GetResource
+// answer with, and CloseResFile dispose of, a block something else now owns.
+// Every disposal passes through the zones' watch, whoever makes it.
 #pragma once
 
 #include "session/exploration_record.h"
