@@ -57,9 +57,6 @@ class PluginTest : public ArmsTest {
   public:
     void SetUp() override {
         ArmsTest::SetUp();
-        TempFolder& folder = ground.gameFolder;
-        for (const char* name : {"Levels", "Music", "Music Plugs"})
-            folder.write_file(std::string("._") + name, session_test::SessionGround::sidecar("fold"));
         write_plugin_file("Plug", "IMPL", plugin_fork().bytes);
         continuation();
         window();
