@@ -291,7 +291,7 @@ TEST_F(SnapshotTest, HostFailuresFailTheFolder) {
         {"open of the folder", FsOp::Openat, 1}, {"directory stream", FsOp::Fdopendir, 1},
         {"listing read", FsOp::Readdir, 2},      {"entry status", FsOp::Fstatat, 1},
         {"entry open", FsOp::Openat, 2},         {"open entry status", FsOp::Fstat, 2},
-        {"sidecar read", FsOp::Read, 1},
+        {"sidecar read", FsOp::Pread, 1},
     };
     for (const HostFailure& c : cases) {
         int before = count_open_descriptors();
