@@ -6,8 +6,8 @@
 
 #include "guest/core/guest_memory.h"
 #include "guest/core/import_call.h"
-#include "session/plugin_invoke.h"
 #include "session/dispatch/arms.h"
+#include "session/plugin_invoke.h"
 #include "toolbox/files/catalog.h"
 #include "toolbox/resources/resources.h"
 
