@@ -13,13 +13,14 @@
 #include "app/probe_window.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
+#include "guest/game/preferences_record.h"
 #include "panels/macos_level_editor/level_document.h"
 #include "platform/mac_roman.h"
 #include "session/level_catalog.h"
 
 namespace {
 
-constexpr uint32_t kPlayModeOffset = 20;
+constexpr uint32_t kPlayModeOffset = preferences_fields::playMode.offset;
 constexpr uint16_t kLinearPlay = 1;
 
 QString mac_roman_text(const uint8_t* bytes, size_t length) {

@@ -23,11 +23,14 @@
 
 namespace {
 
-constexpr uint32_t kVolumeOffset = 10;
-constexpr uint32_t kSpeedOffset = 16;
-constexpr uint32_t kModeOffset = 18;
-constexpr uint32_t kSongMenuOffset = 290;
-constexpr uint32_t kSongsEnd = 1058;  // songMenu, songGame and songHallOfFame
+namespace pf = preferences_fields;
+
+constexpr uint32_t kVolumeOffset = pf::gameVolume.offset;
+constexpr uint32_t kSpeedOffset = pf::gameSpeed.offset;
+constexpr uint32_t kModeOffset = pf::musicMode.offset;
+constexpr uint32_t kSongMenuOffset = pf::songMenu.offset;
+// The music settings end with songHallOfFame.
+constexpr uint32_t kSongsEnd = pf::songHallOfFame.offset + kPascalFieldSize;
 constexpr uint32_t kNoMusic = 0;
 constexpr uint32_t kRandomMusic = 1;
 
