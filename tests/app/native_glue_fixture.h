@@ -149,6 +149,13 @@ class NativeGlueTest : public HostKitTest {
         const qsizetype bar = shown.indexOf(QLatin1Char('|'));
         return shown.mid(bar + 1).section(QLatin1Char('\n'), 0, 0).toStdString();
     }
+    // A key-down record for `character` in the view's queue.
+    static void pressKey(ProbeHost& probe, char character) {
+        ClassicRecord key{};
+        key[1] = 3;
+        key[5] = static_cast<uint8_t>(character);
+        probe._view->events.push_back(key);
+    }
     void tick(ProbeHost& probe, int count = 1) {
         for (int i = 0; i < count; ++i) {
             now += 8333;

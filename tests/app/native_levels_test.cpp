@@ -188,10 +188,7 @@ TEST_F(NativeGlueTest, SaveAndPlayPointsTheGameAtTheCopyAndTheNextWaitGetsOnlyTh
     EXPECT_EQ(saveRuns, 1u);
     EXPECT_FALSE(probe->_saved);
 
-    ClassicRecord key{};
-    key[1] = 3;
-    key[5] = 'x';
-    probe->_view->events.push_back(key);
+    pressKey(*probe, 'x');
     editor->closed();
     EXPECT_FALSE(probe->_nativePanelPaused);
     EXPECT_EQ(probe->_levelEditor, nullptr);

@@ -264,10 +264,7 @@ TEST_F(NativeGlueTest, ASheetThatCannotBeMadeFailsWithItsMessage) {
 TEST_F(NativeGlueTest, TheGamesPreferencesCommandOpensTheSheetAndTheCompletionResumesIt) {
     auto probe = start();
     tick(*probe, 5);
-    ClassicRecord key{};
-    key[1] = 3;
-    key[5] = 'p';
-    probe->_view->events.push_back(key);
+    pressKey(*probe, 'p');
     for (int i = 0; i < 20 && preferences == nullptr; ++i) tick(*probe);
     ASSERT_NE(preferences, nullptr) << failure();
     EXPECT_TRUE(probe->_nativePanelPaused);
@@ -292,10 +289,7 @@ TEST_F(NativeGlueTest, TheGamesPreferencesCommandOpensTheSheetAndTheCompletionRe
 TEST_F(NativeGlueTest, APreferencesCommandForAnotherScreenFails) {
     auto probe = start();
     tick(*probe, 5);
-    ClassicRecord key{};
-    key[1] = 3;
-    key[5] = 'o';
-    probe->_view->events.push_back(key);
+    pressKey(*probe, 'o');
     tick(*probe, 20);
     EXPECT_EQ(failure(), "Comando de preferências ainda não suportado");
     EXPECT_EQ(preferences, nullptr);
