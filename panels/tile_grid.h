@@ -18,6 +18,8 @@ class MazzleLevelDocument;
 class QPainter;
 
 class MazzleTileGrid : public QWidget {
+    Q_OBJECT
+
   public:
     static constexpr int kCell = 32;
     static constexpr int kCanvasColumns = 20;
