@@ -42,9 +42,16 @@ int LevelsFolder::openIn(int parentFd) {
         fd_ = opened;
         return kOk;
     }
-    if (errno == ELOOP) return kLinked;
-    if (errno == ENOENT) return kOk;
-    return fail(errno);
+    const int error = errno;
+    if (error == ENOENT) return kOk;
+    // A link fails the open with ELOOP, or with ENOTDIR when it is checked
+    // as a folder first; a file there fails with ENOTDIR too.
+    struct stat status {};
+    if ((error == ELOOP || error == ENOTDIR) &&
+        host_lookup_at(parentFd, name_.c_str(), &status) == kHostOpened && S_ISLNK(status.st_mode)) {
+        return kLinked;
+    }
+    return fail(error);
 }
 
 int LevelsFolder::open() {

@@ -54,7 +54,8 @@ struct EditorHarness {
         if (!editor) return;
         editor->presentInWindow(
             nullptr,
-            [this](const QByteArray& bytes, const QString& name, uint64_t level, bool play, EditorError* error) {
+            [this](const QByteArray& bytes, const QString& name, uint64_t level, bool play,
+                   EditorError* error) {
                 calls.push_back("saved");
                 saves.push_back({bytes, name, level, play});
                 if (!acceptSaves) *error = editorError(refusal);

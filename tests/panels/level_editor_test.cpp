@@ -221,7 +221,8 @@ TEST(LevelEditorClosing, EscapeMeansCancel) {
 
 TEST(LevelEditorClosing, HostMayDropTheEditorInClosed) {
     EditorHarness harness;
-    harness.editor->presentInWindow(nullptr, nullptr, [&harness] { harness.editor.release()->deleteLater(); });
+    harness.editor->presentInWindow(nullptr, nullptr,
+                                    [&harness] { harness.editor.release()->deleteLater(); });
     harness.click("Cancelar");
     EXPECT_EQ(harness.editor, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -233,8 +234,8 @@ TEST(LevelEditorSources, InvalidSourceHoldsNoDocument) {
     EXPECT_EQ(harness.document(), nullptr);
     EXPECT_EQ(harness.statusText(), "Arquivo de níveis inválido.");
     EXPECT_EQ(harness.statusColour(), MazzleLevelEditor::redColour());
-    for (const char* action : {"Anterior", "Próximo", "Duplicar labirinto", "Remover", "Desfazer", "Novo arquivo",
-                               "Salvar cópia", "Salvar e jogar"}) {
+    for (const char* action : {"Anterior", "Próximo", "Duplicar labirinto", "Remover", "Desfazer",
+                               "Novo arquivo", "Salvar cópia", "Salvar e jogar"}) {
         harness.click(action);
     }
     harness.stroke(1, 1);

@@ -1,11 +1,12 @@
 // The tile grid: strokes on the canvas, picks on the palette, and what each
 // cell shows from the atlas or through a renderer.
+#include "panels/tile_grid.h"
+
 #include <gtest/gtest.h>
 
 #include <QPixmap>
 
 #include "panels/macos_level_editor/level_document.h"
-#include "panels/tile_grid.h"
 #include "tests/panels/level_document_fixture.h"
 #include "tests/panels/tile_grid_fixture.h"
 
@@ -97,9 +98,9 @@ TEST(TileGridPalette, PicksCodesWithEitherButton) {
         int picked;  // -1: nothing
     };
     const Row rows[] = {
-        {centre(0, 8), Qt::LeftButton, 80},  {centre(3, 4), Qt::LeftButton, 43},
-        {centre(9, 7), Qt::RightButton, 79}, {centre(0, 0), Qt::RightButton, 0},
-        {centre(1, 8), Qt::LeftButton, -1},  {centre(9, 8), Qt::LeftButton, -1},
+        {centre(0, 8), Qt::LeftButton, 80},   {centre(3, 4), Qt::LeftButton, 43},
+        {centre(9, 7), Qt::RightButton, 79},  {centre(0, 0), Qt::RightButton, 0},
+        {centre(1, 8), Qt::LeftButton, -1},   {centre(9, 8), Qt::LeftButton, -1},
         {QPointF(-1, 5), Qt::LeftButton, -1},
     };
     for (const Row& row : rows) {
