@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPen>
+#include <algorithm>
 
 #include "panels/macos_level_editor/level_document.h"
 #include "panels/macos_level_editor/level_file.h"
@@ -16,6 +16,23 @@ const QColor kSelectionFrame(0xFF, 0xCC, 0x00);
 constexpr double kCellFrameWidth = 0.5;
 constexpr double kSelectionFrameWidth = 2;
 constexpr double kSelectionInset = 1;
+
+// Strokes a rectangle's outline `width` wide, centred on its edges, as four
+// filled bands: the shape of a square-joined pen stroke at a small fraction
+// of its cost (a stroked pen takes the stroker's slow path, some 60 ms for a
+// canvas's 300 frames at scale 2).
+// A band is at least one device pixel wide, as a thin pen's line would be.
+void frame_rect(QPainter& painter, const QRectF& rect, const QColor& colour, double requested) {
+    const double scale = painter.deviceTransform().m11();
+    const double width = scale > 0 ? std::max(requested, 1 / scale) : requested;
+    const double half = width / 2;
+    const QRectF outer = rect.adjusted(-half, -half, half, half);
+    painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), width), colour);
+    painter.fillRect(QRectF(outer.left(), outer.bottom() - width, outer.width(), width), colour);
+    painter.fillRect(QRectF(outer.left(), outer.top() + width, width, outer.height() - 2 * width), colour);
+    painter.fillRect(QRectF(outer.right() - width, outer.top() + width, width, outer.height() - 2 * width),
+                     colour);
+}
 
 }  // namespace
 
@@ -60,8 +77,6 @@ void MazzleTileGrid::drawRect(QPainter& painter) {
     }
     const int columns = palette_ ? kPaletteColumns : kCanvasColumns;
     const int rows = palette_ ? kPaletteRows : kCanvasRows;
-    const QPen cellPen(kCellFrame, kCellFrameWidth);
-    const QPen selectionPen(kSelectionFrame, kSelectionFrameWidth);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const uint32_t code = palette_ ? static_cast<uint32_t>(row * kPaletteColumns + column)
@@ -69,13 +84,12 @@ void MazzleTileGrid::drawRect(QPainter& painter) {
             if (palette_ && code > kHighestCode) continue;
             const QRectF cell(column * kCell, row * kCell, kCell, kCell);
             if (!boardDrawn) drawTile(painter, code, cell);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(cellPen);
-            painter.drawRect(cell);
+            frame_rect(painter, cell, kCellFrame, kCellFrameWidth);
             if (palette_ && code == selection_) {
-                painter.setPen(selectionPen);
-                painter.drawRect(
-                    cell.adjusted(kSelectionInset, kSelectionInset, -kSelectionInset, -kSelectionInset));
+                frame_rect(
+                    painter,
+                    cell.adjusted(kSelectionInset, kSelectionInset, -kSelectionInset, -kSelectionInset),
+                    kSelectionFrame, kSelectionFrameWidth);
             }
         }
     }
