@@ -8,21 +8,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "panels/panel_sheet.h"
 #include "panels/slot_guard.h"
 #include "panels/tile_grid.h"
 
 namespace {
-
-// The sheet's window: Escape and the close button both mean "Cancelar".
-class LevelEditorSheet : public QDialog {
-  public:
-    std::function<void()> onReject;
-
-  protected:
-    void reject() override {
-        if (onReject) onReject();
-    }
-};
 
 const char* const kHelpText =
     "Escolha uma peça e pinte no labirinto. Arraste para desenhar. Os arquivos originais permanecem "
@@ -41,7 +31,7 @@ QColor MazzleLevelEditor::secondaryColour() {
 }
 
 QColor MazzleLevelEditor::redColour() {
-    return QColor(0xD7, 0x1A, 0x1A);
+    return panel_red();
 }
 
 std::unique_ptr<MazzleLevelEditor> MazzleLevelEditor::initWithSources(
@@ -64,21 +54,13 @@ MazzleLevelEditor::~MazzleLevelEditor() {
     delete panel_.data();
 }
 
-QRect MazzleLevelEditor::frame(QRect rect) {
-    return QRect(rect.x(), kHeight - rect.y() - rect.height(), rect.width(), rect.height());
-}
-
 template <typename Control>
 Control* MazzleLevelEditor::place(Control* control, QRect rect) {
-    control->setParent(panel_);
-    control->setGeometry(frame(rect));
-    return control;
+    return place_on_sheet(panel_, kHeight, control, rect);
 }
 
 QLabel* MazzleLevelEditor::label(const QString& text, QRect rect) {
-    QLabel* label = place(new QLabel(text), rect);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    return label;
+    return sheet_label(panel_, kHeight, text, rect);
 }
 
 QPushButton* MazzleLevelEditor::button(const QString& title, QRect rect,
@@ -91,7 +73,7 @@ QPushButton* MazzleLevelEditor::button(const QString& title, QRect rect,
 }
 
 void MazzleLevelEditor::build(const TileGridRendererFactory& renderers) {
-    auto* sheet = new LevelEditorSheet();
+    auto* sheet = new PanelSheet();  // Escape and the close button mean "Cancelar"
     sheet->onReject = [this] { cancel(); };
     panel_ = sheet;
     panel_->setWindowTitle(QStringLiteral("Level Editor"));

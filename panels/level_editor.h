@@ -120,7 +120,6 @@ class MazzleLevelEditor : public QObject {
   private:
     MazzleLevelEditor() = default;
     void build(const TileGridRendererFactory& renderers);
-    static QRect frame(QRect rect);
     template <typename Control>
     Control* place(Control* control, QRect rect);
     void showStatus(const QString& text, std::optional<QColor> colour);
@@ -128,6 +127,8 @@ class MazzleLevelEditor : public QObject {
     // clicked button's index (0 the first) while the editor still exists.
     void showAlert(const QString& message, const QString& informative, const QStringList& buttons,
                    std::function<void(int)> answered);
+    // "Duplicar labirinto" and "Remover": a checkpoint, then the change.
+    void changeLevels(const char* where, bool (MazzleLevelDocument::*change)());
     void performSave(bool play);
     // Steps 8 to 10 of a save and the source list's update; false when refused.
     bool writeCopy(const QString& name, const QByteArray& bytes, QString* target);

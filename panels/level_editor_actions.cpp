@@ -143,22 +143,23 @@ void MazzleLevelEditor::undo() {
     });
 }
 
-void MazzleLevelEditor::duplicate() {
-    run_guarded("level editor duplicate", [&] {
+void MazzleLevelEditor::changeLevels(const char* where, bool (MazzleLevelDocument::*change)()) {
+    run_guarded(where, [&] {
         if (!document_) return;
+        // Checkpointed even when the document refuses: undo then marks the
+        // file unsaved without changing it.
         checkpoint();
-        if (document_->duplicateLevel()) dirty_ = true;
+        if (((*document_).*change)()) dirty_ = true;
         updateStatus();
     });
 }
 
+void MazzleLevelEditor::duplicate() {
+    changeLevels("level editor duplicate", &MazzleLevelDocument::duplicateLevel);
+}
+
 void MazzleLevelEditor::remove() {
-    run_guarded("level editor remove", [&] {
-        if (!document_) return;
-        checkpoint();
-        if (document_->removeLevel()) dirty_ = true;
-        updateStatus();
-    });
+    changeLevels("level editor remove", &MazzleLevelDocument::removeLevel);
 }
 
 void MazzleLevelEditor::newFile() {
