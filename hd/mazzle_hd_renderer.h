@@ -187,6 +187,7 @@ class MazzleHDRenderer {
     double transitionStart() const { return transitionStart_; }
     const QImage& editorImage() const { return editorImage_; }
     int64_t editorScale() const { return editorScale_; }
+    const std::optional<std::array<uint8_t, kBoardCells>>& editorBoard() const { return editorBoard_; }
     const QHash<QString, QImage>& editorTiles() const { return editorTiles_; }
 
     // Tests replace the tracer to count retraces or inject failures.
