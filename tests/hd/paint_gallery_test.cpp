@@ -11,8 +11,10 @@ namespace {
 
 class PaintGalleryTest : public HdFrameTest {
   protected:
-    // The whole 640 x 480 picture: a menu, or the walls with the actors, the
-    // item tiles and the message box for gameplay.
+    // The whole 640 x 480 picture: a menu, or the walls with the item tiles,
+    // the figures and the message box for gameplay. Tiles and figures are
+    // painted into cells of their own first, as the scene caches them, so
+    // cleared bites and holes show the maze beneath.
     QImage picture(double scale) {
         return paint_raster(scale, 640, 480, [&](QPainter& painter) {
             if (renderer_->screen() != 2) {
@@ -21,24 +23,24 @@ class PaintGalleryTest : public HdFrameTest {
             }
             renderer_->paintWalls(painter);
             const double t = renderer_->tileSize();
+            const auto place = [&](double x, double y, const std::function<void(QPainter&)>& draw) {
+                painter.drawImage(QRectF(x, y, t, t), paint_cell(draw, scale));
+            };
             for (int i = 0; i < 300; ++i) {
-                painter.save();
-                painter.translate(renderer_->originX() + (i % 20) * t, renderer_->originY() + (i / 20) * t);
-                painter.scale(t / 28, t / 28);
-                renderer_->paintTile(painter, renderer_->board()[static_cast<size_t>(i)]);
-                painter.restore();
+                const int code = renderer_->board()[static_cast<size_t>(i)];
+                if ((code >= 45 && code <= 48) || code >= 76)
+                    place(renderer_->originX() + (i % 20) * t, renderer_->originY() + (i / 20) * t,
+                          [&](QPainter& p) { renderer_->paintTile(p, code); });
             }
             for (int slot = 5; slot >= 0; --slot) {
                 const HDActor& a = renderer_->actors()[static_cast<size_t>(slot)];
                 if (a.frame < 0) continue;
-                painter.save();
-                painter.translate(a.x, a.y);
-                painter.scale(t / 28, t / 28);
-                if (slot == 5 && a.base >= 10000)
-                    renderer_->paintBonus(painter, (a.base - 10000) / 1000, a.frame);
-                else if (slot < 5)
-                    renderer_->paintActor(painter, slot, 3);
-                painter.restore();
+                place(a.x, a.y, [&](QPainter& p) {
+                    if (slot == 5 && a.base >= 10000)
+                        renderer_->paintBonus(p, (a.base - 10000) / 1000, a.frame);
+                    else if (slot < 5)
+                        renderer_->paintActor(p, slot, 3);
+                });
             }
             renderer_->paintTransition(painter);
         });
@@ -52,6 +54,7 @@ TEST_F(PaintGalleryTest, EveryDrawablePresetShowsAPicture) {
         if (QLatin1String(preset.presentationState) == QLatin1String("unsupported")) continue;
         SCOPED_TRACE(preset.name);
         show(preset.make());
+        renderer_->setPointer(QPointF(320, 253));  // over "Hall Of Fame" on the title menu
         ASSERT_TRUE(renderer_->supportedFrame());
         const QImage image = picture(1.5);
         keep_png(image, QStringLiteral("screen-%1").arg(QLatin1String(preset.name)));
