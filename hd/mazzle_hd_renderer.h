@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -265,6 +266,7 @@ class MazzleHDRenderer {
     };
     // When the snapshot began to be held over unsupported gameplay frames.
     std::optional<double> holdStart_;
-    // The last transient-art copy kept some pixels; an empty overlay is skipped.
-    bool transientArtDrawn_ = false;
+    // The cells the last transient-art copy kept pixels in: only they are
+    // drawn, and an empty overlay is skipped.
+    QRect transientArtBox_;
 };

@@ -56,8 +56,13 @@ void MazzleHDRenderer::drawGameplayLayers(QPainter& painter, int64_t scale) {
             cachedArt(hd_scene::tileKey(code), scale, [this, code](QPainter& p) { paintTile(p, code); });
         composite(painter, tile, QRectF(originX_ + (i % 20) * t, originY_ + (i / 20) * t, t, t));
     }
-    // The overlay is cleared every frame and usually stays empty.
-    if (transientArtDrawn_ && !transientArt_.isNull()) composite(painter, transientArt_, kPicture);
+    // The overlay is cleared every frame and usually stays empty; scaling
+    // the whole picture for a small effect would cost more than the rest.
+    // A transparent margin keeps the smooth filter's edges as the whole picture's.
+    if (!transientArtBox_.isEmpty() && !transientArt_.isNull()) {
+        const QRectF box = QRectF(transientArtBox_.adjusted(-1, -1, 1, 1)) & kPicture;
+        painter.drawImage(box, transientArt_, box);
+    }
     // The player last, on top of the others.
     for (int slot = static_cast<int>(actors_.size()) - 1; slot >= 0; --slot) {
         const HDActor& actor = actors_[static_cast<size_t>(slot)];

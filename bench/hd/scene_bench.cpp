@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <memory>
 
 #include "hd/mazzle_hd_renderer.h"
@@ -57,6 +58,32 @@ BENCHMARK(BM_SceneFrameWarm)
     ->Args({640, 480, 1})
     ->Args({640, 480, 2})
     ->Args({960, 720, 1})
+    ->Args({1280, 960, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// As the warm frame, with one transient effect kept from the game's picture:
+// a small spark in one empty cell.
+void BM_SceneFrameWarmWithEffect(benchmark::State& state) {
+    GameplayScene scene;
+    QImage game(640, 480, QImage::Format_RGBA8888);
+    game.fill(Qt::black);
+    const auto& board = scene.renderer->board();
+    const int cell = static_cast<int>(std::find(board.begin(), board.end(), 0) - board.begin());
+    const int x = 40 + (cell % 20) * 28 + 10, y = 30 + (cell / 20) * 28 + 10;
+    for (int dy = 0; dy < 8; ++dy)
+        for (int dx = 0; dx < 8; ++dx) game.setPixelColor(x + dx, y + dy, QColor(255, 240, 120));
+    scene.renderer->setEnabled(true);
+    scene.renderer->preserveTransientArtFromBitmap(&game);
+    QImage window = window_image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                 static_cast<int>(state.range(2)));
+    present(*scene.renderer, window);
+    const int devicePixels = static_cast<int>(state.range(0) / 640 * state.range(2));
+    if (window.pixelColor(QPoint(x + 4, y + 4) * devicePixels).red() < 200)
+        state.SkipWithError("the effect is not shown");
+    for (auto _ : state) present(*scene.renderer, window);
+}
+BENCHMARK(BM_SceneFrameWarmWithEffect)
+    ->Args({640, 480, 1})
     ->Args({1280, 960, 2})
     ->Unit(benchmark::kMillisecond);
 
