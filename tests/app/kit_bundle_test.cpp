@@ -72,8 +72,6 @@ TEST_P(KitCatalogTest, GameFolderPassesTheGameCatalog) {
     Catalog catalog{nullptr, 0};
     const int opened = macos_game_catalog_open(&catalog, game);
     close(game);
-    if (!GetParam() && opened != 0)
-        GTEST_SKIP() << "folders without a sidecar are not yet read as zero Finder information";
     ASSERT_EQ(opened, 0);
     EXPECT_EQ(catalog.entryCount, 3u);  // Levels, Music, Music Plugs
     for (uint64_t i = 0; i < catalog.entryCount; ++i) EXPECT_EQ(catalog.entries[i].isFolder, 1);

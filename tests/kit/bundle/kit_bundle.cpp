@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "app/runtime_data_files.h"
+#include "guest/music/plugin_address_map.h"
+#include "guest/music/plugin_graph.h"
 #include "tests/kit/bundle/zip_builder.h"
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/synthetic_game.h"
@@ -29,14 +31,6 @@ std::vector<uint8_t> pattern(size_t length, uint8_t seed) {
         state = state * 1664525u + 1013904223u;
         byte = static_cast<uint8_t>(state >> 24);
     }
-    return bytes;
-}
-
-// Big-endian words; the plug-in's code block is all `blr`.
-std::vector<uint8_t> words(size_t count, uint32_t value) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < count; ++i)
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
     return bytes;
 }
 
@@ -70,6 +64,18 @@ std::vector<uint8_t> text_bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// The plug-in's code block as the host decodes it: up to the plug-in's data
+// block, every instruction of its code runs a return.
+std::vector<uint8_t> plugin_code_block() {
+    constexpr uint32_t kBlockSize = 0x2600;
+    std::vector<uint8_t> bytes(kBlockSize, 0);
+    for (const CodeRun& run : mod_plugin_code_set().runs)
+        for (uint32_t address = run.first; address <= run.last; address += 4)
+            for (int shift = 24, i = 0; shift >= 0; shift -= 8, ++i)
+                bytes[address - kPluginCodeAddress + i] = static_cast<uint8_t>(0x4E800020u >> shift);
+    return bytes;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> runtime_files() {
@@ -79,7 +85,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> runtime_files() {
         {"analysis/pef/loaded/block-1.bin", game.data},
         {"analysis/pef/loaded/block-3.bin", std::vector<uint8_t>(64, 0)},
         {"analysis/raw-forks/Mazzle Dorudo/Mazzle Dorudo.rsrc", game.fork},
-        {"analysis/pef/music-plugins/MOD-relocated/block-0.bin", words(64, 0x4E800020u)},
+        {"analysis/pef/music-plugins/MOD-relocated/block-0.bin", plugin_code_block()},
         {"analysis/pef/music-plugins/MOD-relocated/block-1.bin", std::vector<uint8_t>(0x240, 0)},
         {"analysis/pef/music-plugins/MOD-relocated/block-2.bin", std::vector<uint8_t>(0x40, 0)},
         {"analysis/pef/live-images/MOD.ppcc", pattern(10791, 1)},

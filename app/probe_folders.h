@@ -1,0 +1,22 @@
+// Host folders of the run: the data folder and the reports folder made with
+// their parents, report files written atomically, and the temporary data
+// folder of a verification run removed without following links.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+
+// Makes `path` and every missing parent. With `forceMode`, each folder made
+// gets exactly `mode` (whatever the umask); existing folders keep theirs.
+// False when a folder cannot be made or the path is not a folder.
+bool make_folder_path(const QString& path, mode_t mode, bool forceMode);
+
+// Writes `bytes` as `name` in the folder `folder` through the atomic-replace
+// helper (mode 0644). False when anything fails.
+bool write_report_file(const QString& folder, const QString& name, const QByteArray& bytes);
+
+// Removes `path` with everything in it. Links inside are removed, never
+// followed. False when anything remains.
+bool remove_folder_tree(const QString& path);
