@@ -203,7 +203,7 @@ class ProbeHost : public QObject {
     void completeNativePreferences(const QByteArray& snapshot, const std::optional<QByteArray>& edited);
     void resumeNativePanel();
     virtual void openNativeEditor();
-    QList<ProbeLevelSource> nativeLevelSources(uint32_t count, const QString& directory);
+    QList<LevelSource> nativeLevelSources(uint32_t count, const QString& directory);
     // The level editor's saved callback; false with *error when not taken.
     bool nativeLevelSaved(const QByteArray& data, const QString& name, uint64_t level, bool play,
                           EditorError* error);

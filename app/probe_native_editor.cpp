@@ -44,11 +44,11 @@ std::optional<QString> copy_path(const std::vector<FolderEntry>& copies, const Q
 
 }  // namespace
 
-QList<ProbeLevelSource> ProbeHost::nativeLevelSources(uint32_t count, const QString& directory) {
+QList<LevelSource> ProbeHost::nativeLevelSources(uint32_t count, const QString& directory) {
     const int levels = open_folder_at(_prefsFD, "Levels");
     const std::vector<FolderEntry> copies = list_folder(levels);
     if (levels >= 0) close(levels);
-    QList<ProbeLevelSource> sources;
+    QList<LevelSource> sources;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t pascal[32] = {};
         const uint8_t* bytes = nullptr;
@@ -59,7 +59,7 @@ QList<ProbeLevelSource> ProbeHost::nativeLevelSources(uint32_t count, const QStr
         const QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
         const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(data.constData()), length);
         if (!MazzleLevelDocument::initWithData(view, nullptr)) continue;
-        ProbeLevelSource source{mac_roman_text(pascal + 1, pascal[0]), data, std::nullopt};
+        LevelSource source{mac_roman_text(pascal + 1, pascal[0]), data, std::nullopt};
         if (exploration_session_level_is_user(_exploration, i) != 0)
             source.url = copy_path(copies, source.name, directory);
         sources.append(source);
@@ -70,7 +70,7 @@ QList<ProbeLevelSource> ProbeHost::nativeLevelSources(uint32_t count, const QStr
 void ProbeHost::openNativeEditor() {
     const uint32_t count = exploration_session_level_count(_exploration, &_state);
     const QString directory = _prefsPath + QStringLiteral("/Levels");
-    const QList<ProbeLevelSource> sources = nativeLevelSources(count, directory);
+    const QList<LevelSource> sources = nativeLevelSources(count, directory);
     const QImage atlas(_root + QStringLiteral("/analysis/assets/editor/tiles.png"));
     ProbeEditorSheet* editor = _panels.editor ? _panels.editor(sources, directory, atlas) : nullptr;
     require(editor != nullptr,

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/probe_services.h"
+#include "panels/level_editor.h"
 #include "panels/macos_level_editor/editor_error.h"
 
 class QWidget;
@@ -29,15 +30,9 @@ class ProbePreferencesSheet : public QObject {
     virtual void present(QWidget* window, Completion completion) = 0;
 };
 
-// One source of the level editor: a catalog file's name and bytes, and for a
-// user copy still in the "Levels" folder, the copy's path.
-struct ProbeLevelSource {
-    QString name;
-    QByteArray data;
-    std::optional<QString> url;
-};
-
-// The level editor sheet: `saved` for every copy it writes, `closed` once at its end.
+// The level editor sheet over LevelSource entries (a catalog file's name and
+// bytes, and for a user copy still in the "Levels" folder, its path):
+// `saved` for every copy it writes, `closed` once at its end.
 class ProbeEditorSheet : public QObject, public ProbeLevelEditor {
     Q_OBJECT
 
@@ -51,7 +46,7 @@ class ProbeEditorSheet : public QObject, public ProbeLevelEditor {
 struct ProbeNativePanels {
     std::function<ProbePreferencesSheet*(const QByteArray& record, const QStringList& musicNames)>
         preferences;
-    std::function<ProbeEditorSheet*(const QList<ProbeLevelSource>& sources, const QString& directory,
+    std::function<ProbeEditorSheet*(const QList<LevelSource>& sources, const QString& directory,
                                     const QImage& atlas)>
         editor;
     // A uniform draw in [0, count), count > 0: the random song.

@@ -30,7 +30,7 @@ struct FakePreferencesSheet : ProbePreferencesSheet {
 
 // A level editor that keeps its sources and its two callbacks.
 struct FakeEditorSheet : ProbeEditorSheet {
-    QList<ProbeLevelSource> sources;
+    QList<LevelSource> sources;
     QString directory;
     bool atlas = false;
     Saved saved;
@@ -76,7 +76,7 @@ class NativeGlueTest : public HostKitTest {
             preferences = sheet;
             return sheet;
         };
-        probe->_panels.editor = [this](const QList<ProbeLevelSource>& sources, const QString& directory,
+        probe->_panels.editor = [this](const QList<LevelSource>& sources, const QString& directory,
                                        const QImage& atlas) -> ProbeEditorSheet* {
             if (sources.isEmpty() || atlas.isNull()) return nullptr;
             auto* sheet = new FakeEditorSheet;

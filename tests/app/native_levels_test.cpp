@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <algorithm>
 
@@ -128,7 +129,7 @@ TEST_F(NativeGlueTest, TheEditorsSourcesAreTheCatalogWithPathsForUserCopiesOnly)
     EXPECT_EQ(editor->directory.toStdString(), folder_.at("data/Levels"));
     EXPECT_TRUE(editor->atlas);
     std::vector<std::string> names;
-    for (const ProbeLevelSource& source : editor->sources) names.push_back(source.name.toStdString());
+    for (const LevelSource& source : editor->sources) names.push_back(source.name.toStdString());
     EXPECT_EQ(names, (std::vector<std::string>{sg::kLevelFiles[0].name, sg::kLevelFiles[1].name, "Café",
                                                "kept", "removed"}));
     ASSERT_EQ(editor->sources.size(), 5);
@@ -144,7 +145,7 @@ TEST_F(NativeGlueTest, TheEditorsSourcesAreTheCatalogWithPathsForUserCopiesOnly)
 
 TEST_F(NativeGlueTest, AnEditorThatCannotBeMadeFailsNamingTheCatalogsSize) {
     auto probe = start();
-    probe->_panels.editor = [](const QList<ProbeLevelSource>&, const QString&,
+    probe->_panels.editor = [](const QList<LevelSource>&, const QString&,
                                const QImage&) -> ProbeEditorSheet* { return nullptr; };
     try {
         probe->openNativeEditor();
@@ -242,6 +243,42 @@ TEST_F(NativeGlueTest, ASaveWhoseRecordCannotBeFoundFailsAndAnswersWithTheReason
     EXPECT_TRUE(probe->_failed);
     EXPECT_EQ(failure(), "Preferências indisponíveis");
     EXPECT_FALSE(probe->_playAfterEditor);
+}
+
+}  // namespace
+
+namespace {
+
+// The application's own sheets: the game's commands open them through the
+// tick, and closing them lets the game go on.
+TEST_F(NativeGlueTest, TheRealSheetsOpenFromTheGamesCommandsAndCloseBackIntoTheGame) {
+    auto probe = start();
+    probe->_window->show();
+    const ProbeNativePanels real = probe_native_panels();
+    probe->_panels.preferences = real.preferences;
+    probe->_panels.editor = real.editor;
+    tick(*probe, 5);
+    for (const char command : {'e', 'p'}) {
+        SCOPED_TRACE(command);
+        pressKey(*probe, command);
+        for (int i = 0; i < 20 && !probe->_nativePanelPaused; ++i) tick(*probe);
+        ASSERT_TRUE(probe->_nativePanelPaused) << failure();
+        EXPECT_EQ(probe->_levelEditor != nullptr, command == 'e');
+        EXPECT_EQ(!probe->_preferencesPanel.isNull(), command == 'p');
+        QDialog* sheet = nullptr;
+        for (QDialog* dialog : probe->_window->findChildren<QDialog*>())
+            if (dialog->isVisible()) sheet = dialog;
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        sheet->reject();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(probe->_nativePanelPaused);
+        EXPECT_EQ(probe->_levelEditor, nullptr);
+        EXPECT_TRUE(probe->_preferencesPanel.isNull());
+        tick(*probe, 3);
+        EXPECT_FALSE(probe->_failed) << failure();
+    }
 }
 
 }  // namespace
