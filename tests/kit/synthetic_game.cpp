@@ -2,11 +2,14 @@
 // from gameEntry through the body runs, and the data block's initial values.
 #include "tests/kit/synthetic_game.h"
 
+#include <string>
+
 #include "session/dispatch/stubs.h"
 #include "tests/kit/ppc_encoder.h"
 #include "tests/kit/resource_fork_builder.h"
 #include "tests/kit/synthetic_game_parts.h"
 #include "tests/kit/synthetic_game_script.h"
+#include "toolbox/quickdraw/gworld_bridge.h"
 
 namespace synthetic_game {
 
@@ -24,8 +27,6 @@ constexpr uint32_t kAfterInitGraf[] = {0x10028228u, 0x10028240u, 0x10028258u,
                                        0x10028270u, 0x10028288u, 0x100282A0u};
 
 // Private variables beyond the ones the header names.
-constexpr uint32_t kFoundVRef = 0x1002A6A0u;    // s16 from FindFolder
-constexpr uint32_t kFoundDirID = 0x1002A6A4u;   // from FindFolder
 constexpr uint32_t kRefNum = 0x1002A6A8u;       // s16 from FSOpen
 constexpr uint32_t kFileLength = 0x1002A6ACu;   // GetEOF
 constexpr uint32_t kReadCount = 0x1002A6B0u;    // FSRead's count
@@ -33,19 +34,17 @@ constexpr uint32_t kFileHandle = 0x1002A6B4u;   // the level file being read
 constexpr uint32_t kEventVector = 0x1002A6B8u;  // the 'oapp' handler's transition vector
 constexpr uint32_t kFileName = 0x1002A760u;     // PBGetFInfo's name buffer (64 bytes)
 constexpr uint32_t kLevelsPath = 0x1002A7A0u;   // ":Levels:"
-constexpr uint32_t kPrefsName = 0x1002A7B0u;    // "Mazzle Data"
 constexpr uint32_t kEmptyTitle = 0x1002A7C0u;   // the window's empty title
 constexpr uint32_t kMusicBlock = 0x1002A800u;   // PBGetCatInfo's block for Music
 constexpr uint32_t kPlugsBlock = 0x1002A860u;   // and for Music Plugs
-constexpr uint32_t kPrefsSpec = 0x1002CBECu;    // prefsSpec
-constexpr uint32_t kPreferencesSize = 1568;
 
-// Body stretches, in the long runs far from every routine the game keys on.
-// The first two are short on purpose: the script hops between runs early.
+// Body stretches, in the long runs far from every routine the game keys on
+// or the kit places. The first two are short on purpose: the script hops
+// between runs early.
 const std::vector<CodeStretch> kBody = {{0x10011690u, 0x100116C4u},
                                         {0x1001171Cu, 0x100117BCu},
-                                        {0x10005A24u, 0x100085D8u},
-                                        {0x10013698u, 0x10014B80u}};
+                                        {0x10013698u, 0x10014B80u},
+                                        {0x10014C14u, 0x10015FECu}};
 
 uint32_t type(const char (&code)[5]) {
     return fork_type(code);
@@ -72,6 +71,90 @@ class DataBlock {
   private:
     std::vector<uint8_t> bytes_;
 };
+
+// The kit's own records and tables, and the game variables whose first
+// values the kit game takes from its data block.
+void kit_variables(DataBlock& d) {
+    namespace gg = game_globals;
+    d.put16(gg::tileSize.address, kTile);
+    d.put16(gg::originX.address, kOriginX);
+    d.put16(gg::originY.address, kOriginY);
+    d.put16(gg::boardBottom.address, kOriginY + kTile * kBoardRows);
+    d.put16(gg::boardRight.address, kOriginX + kTile * kBoardColumns);
+    d.put16(gg::pageCount.address, kHelpPages);
+    d.put8(kNeedsDraw, 1);
+    // The title menu: six items at x 320, nothing hovered.
+    d.put32(gg::mainMenu.address, kTitleMenu);
+    d.put16(kTitleMenu, 0xFFFFu);
+    d.put16(kTitleMenu + 2, kTitleItems);
+    const char* const texts[kTitleItems] = {"Start Game",   "Hall Of Fame", "Preferences",
+                                            "Level Editor", "Help",         "Quit"};
+    for (uint32_t i = 0; i < kTitleItems; ++i) {
+        const uint32_t item = kTitleMenu + kTitleMenuHeaderSize + kTitleMenuItemSize * i;
+        d.put16(item, 320);
+        d.put16(item + 2, kItemY[i]);
+        const std::string text = texts[i];
+        d.put(item + kTitleMenuItemTextOffset, std::vector<uint8_t>(text.begin(), text.end()));
+        d.put8(item + kTitleMenuItemEnabledOffset, 1);
+    }
+    // The actors' kinds and sprite sets; their places are set by each life.
+    const uint32_t setOf[kActorCount] = {0, 1, 1, 1, 1, 2};
+    const char* const kinds[kActorCount] = {"PLYR", "GHST", "GHST", "GHST", "GHST", "BONS"};
+    for (uint32_t i = 0; i < kActorCount; ++i) {
+        const uint32_t block = kActorBlocks + kActorBytes * i;
+        const char* k = kinds[i];
+        d.put32(block + actor::kKind, uint32_t(uint8_t(k[0])) << 24 | uint32_t(uint8_t(k[1])) << 16 |
+                                          uint32_t(uint8_t(k[2])) << 8 | uint8_t(k[3]));
+        d.put32(block + actor::kSpriteSet, kSpriteHandles + 4 * setOf[i]);
+    }
+    struct SpriteSet {
+        uint32_t address;
+        uint32_t base;
+        int16_t count;
+    };
+    const SpriteSet sets[3] = {
+        {kPlayerSprites, 3000, 48}, {kGhostSprites, 4000, 8}, {kBonusSprites, 10000, 4}};
+    for (uint32_t k = 0; k < 3; ++k) {
+        d.put32(kSpriteHandles + 4 * k, sets[k].address);
+        d.put32(sets[k].address + 8, sets[k].base);
+        d.put16(sets[k].address + 24, 2);
+        d.put16(sets[k].address + 26, static_cast<uint16_t>(sets[k].count));
+        // Picture i is code i; the dying player's eyes look around.
+        for (int16_t i = 0; i < sets[k].count; ++i) {
+            d.put16(sets[k].address + 28 + 4 * i, static_cast<uint16_t>(i));
+            d.put16(sets[k].address + 30 + 4 * i,
+                    static_cast<uint16_t>(i >= kDeathFirstFrame ? (i - kDeathFirstFrame) % 8 : 0));
+        }
+    }
+    const int16_t steps[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+    const int16_t opposite[5] = {0, 2, 1, 4, 3};
+    for (uint32_t i = 0; i < 5; ++i) {
+        d.put16(kDirectionX + 2 * i, static_cast<uint16_t>(steps[i][0]));
+        d.put16(kDirectionY + 2 * i, static_cast<uint16_t>(steps[i][1]));
+        d.put16(kOppositeDirection + 2 * i, static_cast<uint16_t>(opposite[i]));
+    }
+    const uint8_t colours[kActorCount] = {colour::kYellow, colour::kRed,    colour::kPink,
+                                          colour::kCyan,   colour::kOrange, colour::kGreen};
+    const int16_t homes[kActorCount][2] = {
+        {kStartColumn, kStartRow}, {14, 7}, {15, 7}, {16, 7}, {17, 7}, {1, 1}};
+    for (uint32_t i = 0; i < kActorCount; ++i) {
+        d.put8(kActorColours + i, colours[i]);
+        d.put16(kGhostHomes + 4 * i, static_cast<uint16_t>(homes[i][0]));
+        d.put16(kGhostHomes + 4 * i + 2, static_cast<uint16_t>(homes[i][1]));
+    }
+    const auto c_text = [](const std::string& text) {
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        return bytes;
+    };
+    d.put(kReadyMessage, c_text("Get ready!"));
+    d.put(kGameOverMessage, c_text("Game over"));
+    d.put(kCompletedMessage, c_text("Level completed"));
+    d.put32(gg::readyText.address, kReadyMessage);
+    d.put32(gg::gameOverText.address, kGameOverMessage);
+    d.put32(gg::completedText.address, kCompletedMessage);
+    d.put32(gg::mixer.address, kMixerRecord);
+}
 
 std::vector<uint8_t> data_block() {
     DataBlock d;
@@ -104,6 +187,7 @@ std::vector<uint8_t> data_block() {
     d.put16(kHeader + 0, 1);
     d.put16(kHeader + 2, 8);
     d.put32(kHeader + 8, kSampleRate);
+    kit_variables(d);
     return d.take();
 }
 // ---- The start-up script ----
@@ -125,20 +209,8 @@ void phase1(Script& s) {
     s.set(3, type("aevt")).set(4, type("oapp")).address(5, kEventVector).emit(a::li(6, 0)).emit(a::li(7, 0));
     s.call(st::AEInstallEventHandler);
     s.call(st::DrawMenuBar);
-    // The preferences file: found missing, created, opened, given its record.
-    s.emit(a::li(3, -32768)).set(4, type("pref")).emit(a::li(5, 0));
-    s.address(6, kFoundVRef).address(7, kFoundDirID).call(st::FindFolder);
-    s.load_half(3, kFoundVRef).load(4, kFoundDirID).address(5, kPrefsName).address(6, kPrefsSpec);
-    s.call(st::FSMakeFSSpec);
-    s.address(3, kPrefsSpec).emit(a::li(4, 1)).call(st::FSpOpenResFile);
-    s.call(st::ResError);
-    s.address(3, kPrefsSpec).set(4, type("XMaz")).set(5, type("pref")).emit(a::li(6, 0));
-    s.call(st::FSpCreateResFile);
-    s.address(3, kPrefsSpec).emit(a::li(4, 2)).call(st::FSpOpenResFile);
-    s.emit(a::li(3, kPreferencesSize)).call(st::NewHandleClear).store(3, kPreferencesHandle);
-    s.set(4, type("Pref")).emit(a::li(5, 128)).emit(a::li(6, 0)).call(st::AddResource);
-    s.emit(a::li(3, 2)).call(st::UpdateResFile);
-    s.emit(a::li(3, 2)).call(st::CloseResFile);
+    // The preferences: read back from the file, or made with a new file.
+    s.routine(kLoadPreferencesRoutine);
     s.address(3, kRandSeed).call(st::GetDateTime);
 }
 
@@ -229,6 +301,25 @@ void loading_waits(Script& s) {
     }
 }
 
+// The GWorld's PixMap and pixels, which the kit game paints directly.
+void offscreen_pixels(Script& s) {
+    s.load(3, kGWorld).call(kStubGetGWorldPixMap).store(3, kPixMapHandle);
+    s.load(3, kPixMapHandle).call(kStubLockPixels);
+    s.load(3, kPixMapHandle).call(kStubGetPixBaseAddr).store(3, kPixBase);
+    s.load(4, kPixMapHandle).emit(a::lwz(4, 0, 4)).emit(a::lhz(5, 4, 4)).emit(a::andi_dot(5, 5, 0x3FFF));
+    s.store(5, kRowBytes);
+}
+
+// The twelve sound effects: 'TEXT' 128 to 139 of the game's own file stand
+// in for the real game's sounds; the effect player only locks their handles.
+void effects(Script& s) {
+    for (uint32_t k = 0; k < kEffectCount; ++k) {
+        s.set(3, type("TEXT")).emit(a::li(4, static_cast<int32_t>(128 + k))).call(st::Get1Resource);
+        s.store(3, kEffectTable + 4 * k);
+    }
+    s.address(3, kEffectTable).store(3, kEffectHandles);
+}
+
 }  // namespace
 
 Image build() {
@@ -241,17 +332,21 @@ Image build() {
     code.put(kGameEntry, a::b(kGameEntry, kBody[0].first));
     phase1(s);
     offscreen_world(s);
-    image.phase1Calls = s.calls() - 1;
+    image.phase1Calls = s.calls() - 1 + kFirstRunPreferenceCalls;
+    offscreen_pixels(s);
     window_and_palette(s);
+    effects(s);
     levels(s);
     music(s);
     sound(s);
     loading_waits(s);
-    s.emit(a::li(0, 1)).store_byte(0, kGameRunning);
-    s.jump(kGameMainLoop);
-    image.phase2Calls = s.calls() - image.phase1Calls;
+    s.emit(a::li(0, 1)).store_byte(0, kGameRunning).store_half(0, game_globals::screen.address);
+    s.jump(kGameMain);
+    image.phase2Calls = s.calls() - (image.phase1Calls - kFirstRunPreferenceCalls);
 
-    place_routines(code);
+    GuestAssembler g(code, kDataBase);
+    Routines routines(g);
+    place_routines(g, routines);
 
     image.code = code.bytes();
     image.data = data_block();

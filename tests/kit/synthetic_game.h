@@ -27,6 +27,7 @@
 #include "guest/game/address_map.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/import_stubs.h"
+#include "tests/kit/synthetic_game_layout.h"
 #include "tests/kit/temp_folder.h"
 
 namespace synthetic_game {
@@ -89,14 +90,18 @@ inline constexpr uint32_t kSongName = 0x1002A8C0u;      // the first file of Mus
 inline constexpr uint32_t kPluginName = 0x1002A900u;    // the first file of Music Plugs
 
 // The level files the game finds in its Levels folder, in catalog order.
+// Every level has a wall border, the ghosts' pen, food everywhere else and
+// the 5 x 5 cells around the start (7, 8) free of walls; the first level of
+// the first file holds tile 47.
 struct LevelFileSpec {
     const char* name;
     uint16_t levels;
-    uint8_t fill;  // every tile byte
+    uint16_t firstDesign;  // which of the kit's three boards comes first
 };
-inline constexpr LevelFileSpec kLevelFiles[] = {{"Alpha", 1, 0x2E}, {"Beta", 2, 0x4C}};
+inline constexpr LevelFileSpec kLevelFiles[] = {{"Zub Levels", 2, 0}, {"Zub More", 1, 2}};
 inline constexpr uint32_t kLevelFileCount = 2;
 inline constexpr uint32_t kLevelTotal = 3;
+inline constexpr uint32_t kEffectHandles = game_globals::effectHandles.address;
 
 // The user's saved level copy in the data folder's Levels folder, which the
 // host publishes into the running game.
@@ -126,6 +131,17 @@ Image build();
 // A level file: the 48-byte header with the level count at offset 4, then
 // `levels` records of 300 tile bytes.
 std::vector<uint8_t> level_file(uint16_t levels, uint8_t fill);
+
+// Built-in level file `file` (index into kLevelFiles).
+std::vector<uint8_t> builtin_level_file(uint32_t file);
+
+// Colour `index` of the kit's display palette ('clut' 128).
+struct Rgb {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+Rgb palette_colour(uint32_t index);
 
 // The game folder's contents, each file with its AppleDouble sidecar: Levels
 // with kLevelFiles, Music with the song "Song", Music Plugs with the plug-in "MOD".

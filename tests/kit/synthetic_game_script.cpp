@@ -83,6 +83,12 @@ Script& Script::call_from(uint32_t site, uint32_t stub) {
     return *this;
 }
 
+Script& Script::routine(uint32_t entry) {
+    room(1);
+    at_.emit(a::bl(at_.pc(), entry));
+    return *this;
+}
+
 void Script::jump(uint32_t target) {
     room(1);
     at_.emit(a::b(at_.pc(), target));

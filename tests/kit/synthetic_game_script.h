@@ -39,6 +39,8 @@ class Script {
     // sees lr = site. The site's two words (bl, then a jump through r30 back
     // to the script) serve every script call made from it.
     Script& call_from(uint32_t site, uint32_t stub);
+    // bl to one of the game's own routines; not an import call, so not counted.
+    Script& routine(uint32_t entry);
     // Ends the script with a branch.
     void jump(uint32_t target);
 

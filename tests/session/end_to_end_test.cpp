@@ -76,35 +76,42 @@ class EndToEndTest : public ::testing::Test, protected game::KitSession {
         ASSERT_EQ(exploration_connect_audio(session, &g(), &FakeAudio::launch, &FakeAudio::stop, &audio), 0);
     }
 
+    bool at_a_wait() const { return control.pc == game::kWaitNextEvent; }
+
     // Live play as the frame loop does it: serve the call standing at pc,
-    // run a slice, until the game is back at its main-loop wait. The call
-    // that stands there first is served. 0, or the failing status.
-    uint32_t play_to_main_loop_wait(uint32_t* passes) {
+    // run a slice, until the game is back at a WaitNextEvent call (its main
+    // loop's, or the play loop's once a game runs). The call that stands
+    // there first is served; a slice that used its budget goes on unserved.
+    uint32_t play_to_wait(uint32_t* passes) {
         *passes = 0;
+        bool serve = true;
         do {
-            const uint32_t served = exploration_dispatch(session, &g(), &control.pc);
-            if (served != 0) return served;
+            if (serve) {
+                const uint32_t served = exploration_dispatch(session, &g(), &control.pc);
+                if (served != 0) return served;
+            }
             control.steps = 0;
             control.budget = kLiveSliceBudget;
             const int result = mazzle_graph_run(&g(), &control);
-            if (result != 4) return 100 + static_cast<uint32_t>(result);
+            if (result != 3 && result != 4) return 100 + static_cast<uint32_t>(result);
+            serve = result == 4;
             ++*passes;
-        } while (!at_main_loop_wait() && *passes < 100);
-        return at_main_loop_wait() ? 0 : 99;
+        } while (!(serve && at_a_wait()) && *passes < 1000);
+        return at_a_wait() ? 0 : 99;
     }
 
-    // Serves `kind` at the main loop's wait and plays until the game is back there.
-    void deliver(uint16_t kind, uint32_t message) {
+    // Serves `kind` at the wait and plays until the game waits again.
+    void deliver(uint16_t kind, uint32_t message, int16_t h, int16_t v) {
         classic_event::Fields fields;
         fields.what = kind;
         fields.message = message;
-        fields.whereV = 200;
-        fields.whereH = 300;
+        fields.whereV = v;
+        fields.whereH = h;
         uint8_t record[classic_event::kRecordLength];
         classic_event::pack(fields, record);
         ASSERT_EQ(exploration_queue_event(session, record, sizeof record), 0);
         uint32_t passes = 0;
-        const uint32_t played = play_to_main_loop_wait(&passes);
+        const uint32_t played = play_to_wait(&passes);
         ASSERT_EQ(played, 0u) << "live play stopped with " << played << " at pc " << hex(control.pc) << " lr "
                               << hex(g().lr) << " ("
                               << dispatch_route_name(dispatch_select(session, &g(), control.pc)) << ") after "
@@ -158,11 +165,11 @@ TEST_F(EndToEndTest, BootsThroughBothPhasesToTheMainLoopWait) {
     EXPECT_EQ(hex(memory.read32(game::kGWorld)), hex(exploration_gworld_port(session)));
     EXPECT_NE(exploration_window_port(session), 0u);
     EXPECT_EQ(hex(memory.read32(game::kWindow)), hex(exploration_window_port(session)));
-    for (uint32_t index : {0u, 10u, 255u}) {
-        EXPECT_EQ(exploration_display_palette_byte(session, 4 * index + 0), 255 - index)
-            << "red of " << index;
-        EXPECT_EQ(exploration_display_palette_byte(session, 4 * index + 1), (index * 3) & 0xFF) << index;
-        EXPECT_EQ(exploration_display_palette_byte(session, 4 * index + 2), index ^ 0x5A) << index;
+    for (uint32_t index : {0u, 1u, 10u, 40u, 200u, 255u}) {
+        const game::Rgb colour = game::palette_colour(index);
+        EXPECT_EQ(exploration_display_palette_byte(session, 4 * index + 0), colour.red) << "red of " << index;
+        EXPECT_EQ(exploration_display_palette_byte(session, 4 * index + 1), colour.green) << index;
+        EXPECT_EQ(exploration_display_palette_byte(session, 4 * index + 2), colour.blue) << index;
     }
     // The Levels folder, the catalog and the level menu.
     EXPECT_EQ(hex(memory.read32(game::kListingEnd)), hex(0xFFFFFFD5u)) << "fnfErr past the last file";
@@ -175,8 +182,7 @@ TEST_F(EndToEndTest, BootsThroughBothPhasesToTheMainLoopWait) {
         const uint8_t* bytes = nullptr;
         uint32_t length = 0;
         ASSERT_EQ(exploration_session_level_data(session, &g(), i, &bytes, &length), 0) << i;
-        EXPECT_EQ(compare_bytes({bytes, bytes + length}, game::level_file(spec.levels, spec.fill)), "same")
-            << i;
+        EXPECT_EQ(compare_bytes({bytes, bytes + length}, game::builtin_level_file(i)), "same") << i;
         EXPECT_EQ(exploration_session_level_is_user(session, i), 0u) << i;
     }
     const uint32_t catalog = memory.read32(memory.read32(game::kLevelCatalog));
@@ -236,12 +242,14 @@ TEST_F(EndToEndTest, PlaysLiveWithAPublishedLevelAudioAKeyAndTheFrameTimer) {
     for (int r = 0; r < 32; ++r) EXPECT_EQ(hex(g().r[r]), hex(before.r[r])) << "r" << r;
     EXPECT_EQ(hex(g().lr), hex(before.lr));
 
-    // A key through the mailbox starts a game.
-    deliver(classic_event::kKeyDown, classic_event::key_message(0x31, ' '));
+    // A click on the title menu's first item starts a game.
+    deliver(classic_event::kMouseDown, 0, 320, 215);
     if (HasFatalFailure()) return;
     EXPECT_EQ(exploration_input_events_delivered(session), 1u);
     EXPECT_EQ(exploration_event_pending(session), 0u);
-    EXPECT_EQ(memory.read16(game::kMainEvent), classic_event::kKeyDown);
+    EXPECT_EQ(memory.read16(game::kMainEvent), classic_event::kMouseDown);
+    EXPECT_TRUE(at_a_wait()) << "the play loop waits";
+    EXPECT_EQ(hex(g().lr & ~3u), hex(game::kPlayLoopWaitReturn)) << "in the play loop";
     EXPECT_NE(session->timerRoutine, 0u);
     EXPECT_EQ(hex(memory.read32(game::kTimerDescriptor)), hex(session->timerRoutine));
     EXPECT_EQ(hex(session->timer.task), hex(game::kFrameTimerTask));
@@ -263,24 +271,28 @@ TEST_F(EndToEndTest, PlaysLiveWithAPublishedLevelAudioAKeyAndTheFrameTimer) {
     EXPECT_EQ(memory.read8(game::kFrameTick), 1u);
     EXPECT_EQ(session->timer.armed, 1u) << "the routine primed the task again";
     for (int r = 0; r < 32; ++r) EXPECT_EQ(hex(g().r[r]), hex(live.r[r])) << "r" << r;
-    EXPECT_TRUE(at_main_loop_wait());
+    EXPECT_TRUE(at_a_wait());
 
     // The next period fires again.
     for (int i = 0; i < 4; ++i) ASSERT_EQ(exploration_advance_time(session, &g(), 10000), 0);
     EXPECT_EQ(exploration_timer_fired(session), 2u);
 }
 
-// Only a key-down starts a game: a mouse-down at the main loop's wait is
-// taken and the game waits on, with no timer to fire however long it waits.
-TEST_F(EndToEndTest, AMouseDownStartsNoGameAndNoTimerFires) {
+// Only a click on the title's first item starts a game: a key-down and a
+// click off the menu are taken and the game waits on at its main loop, with
+// no timer to fire however long it waits.
+TEST_F(EndToEndTest, AKeyOrAClickOffTheMenuStartsNoGameAndNoTimerFires) {
     boot();
     if (HasFatalFailure()) return;
     go_live();
     if (HasFatalFailure()) return;
-    deliver(classic_event::kMouseDown, 0);
+    deliver(classic_event::kKeyDown, classic_event::key_message(0x31, ' '), 300, 200);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(exploration_input_events_delivered(session), 1u);
+    deliver(classic_event::kMouseDown, 0, 10, 10);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(exploration_input_events_delivered(session), 2u);
     EXPECT_EQ(memory.read16(game::kMainEvent), classic_event::kMouseDown);
+    EXPECT_TRUE(at_main_loop_wait());
     EXPECT_EQ(session->timerRoutine, 0u);
     EXPECT_EQ(session->timer.installed, 0u);
     for (int i = 0; i < 10; ++i) ASSERT_EQ(exploration_advance_time(session, &g(), 10000), 0);
