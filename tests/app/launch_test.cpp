@@ -70,10 +70,13 @@ TEST(LaunchTest, WithoutARendererTheLaunchFails) {
     auto alerts = prompter->shared;
     host->_prompter = std::move(prompter);
     static_cast<FakeServices*>(host->_services.get())->renderer = false;
+    host->_missingDataNote = QStringLiteral("The game's data is missing from the bundle (HDGeometry.json).");
     host->applicationDidFinishLaunching();
     ASSERT_EQ(alerts->failures.size(), 1u);
     EXPECT_TRUE(alerts->failures[0].startsWith(
         QStringLiteral("A execução do jogo parou|Geometria HD indisponível\n")));
+    EXPECT_TRUE(alerts->failures[0].endsWith(QStringLiteral("r6 00000000\n\n") + host->_missingDataNote))
+        << "the missing data is named under the failure text";
 }
 
 TEST(LaunchTest, TheCloseButtonAsksTheQuitGateAndACancelKeepsTheWindow) {
