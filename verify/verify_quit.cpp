@@ -6,6 +6,7 @@
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/preferences_record.h"
+#include "verify/verify_guest.h"
 
 namespace {
 
@@ -27,11 +28,8 @@ struct PlayStep {
 constexpr PlayStep kPlaySteps[kPlayedStage] = {{200000, -1}, {1300000, 125}, {2000000, 53}, {2800000, 36}};
 
 uint32_t preferences_record(VerifyHost& host) {
-    uint32_t handle = 0;
     uint32_t record = 0;
-    require(ppc_load32(&host.guest(), game_globals::preferencesHandle.address, &handle) == 0 &&
-                ppc_load32(&host.guest(), handle, &record) == 0,
-            QStringLiteral("Preferências indisponíveis"));
+    require(verify_preferences_record(host.guest(), &record), QStringLiteral("Preferências indisponíveis"));
     const GuestState& guest = host.guest();
     require(record >= guest.base && guest.size >= kPreferencesRecordSize &&
                 record - guest.base <= guest.size - kPreferencesRecordSize,

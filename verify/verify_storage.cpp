@@ -8,6 +8,7 @@
 #include "guest/game/address_map.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/preferences_record.h"
+#include "verify/verify_guest.h"
 #include "verify/verify_report.h"
 
 namespace {
@@ -92,11 +93,8 @@ void verify_storage_script(VerifyHost& host, uint64_t elapsedUS) {
 
 void verify_storage(VerifyHost& host) {
     const GuestState& guest = host.guest();
-    uint32_t handle = 0;
     uint32_t record = 0;
-    require(ppc_load32(&guest, game_globals::preferencesHandle.address, &handle) == 0 &&
-                ppc_load32(&guest, handle, &record) == 0,
-            QStringLiteral("Preferências não carregadas"));
+    require(verify_preferences_record(guest, &record), QStringLiteral("Preferências não carregadas"));
 
     // A record so high that its fields wrap around the address space matches nothing.
     const bool fits = record <= UINT32_MAX - (kBestScoreOffset + 4);

@@ -1,4 +1,4 @@
-#include "tests/verify/verify_app_run.h"
+#include "tests/verify/end_to_end/verify_app_run.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 
 #include "tests/kit/hd_geometry_writer.h"
-#include "tests/verify/verify_app_run.h"
+#include "tests/verify/end_to_end/verify_app_run.h"
 
 namespace {
 
