@@ -5,13 +5,13 @@
 #include "app/probe_audio.h"
 #include "app/probe_folders.h"
 #include "app/probe_host.h"
+#include "app/probe_test_input.h"
 #include "app/probe_view.h"
 #include "app/probe_window.h"
 #include "session/exploration.h"
 #include "session/input_mailbox.h"
 #include "session/virtual_time.h"
 #include "verify/verify_harness.h"
-#include "verify/verify_routes.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "app/probe_command_line.h"
+#include "app/probe_test_input.h"
 #include "guest/core/guest_state.h"
 
 inline constexpr uint32_t kVerifyEffectCount = 12;
@@ -83,11 +84,7 @@ class VerifyHost {
     virtual void terminate() = 0;
 };
 
-// The text that key code `keyCode` carries on the window route of
-// postTestKey: Return and Escape their characters, every other key none.
-QString verify_test_key_text(uint8_t keyCode);
-
-// postTestKey:repeat:up: over any host.
+// The host's postTestKey over any host.
 inline void verify_post_test_key(VerifyHost& host, uint8_t keyCode, bool repeat, bool up) {
-    host.sendWindowKey(keyCode, verify_test_key_text(keyCode), repeat, up);
+    host.sendWindowKey(keyCode, test_key_text(keyCode), repeat, up);
 }

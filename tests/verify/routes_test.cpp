@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
+#include "app/probe_test_input.h"
 #include "app/probe_view.h"
 #include "verify/verify_host.h"
-#include "verify/verify_routes.h"
 
 namespace {
 
@@ -79,13 +79,13 @@ TEST_F(RoutesTest, TestKeysCarryTheirTextAndComeBackWithTheirKeyCode) {
     };
     for (const Row& row : rows) {
         view_.events.clear();
-        const QString text = row.text.isNull() ? verify_test_key_text(row.keyCode) : row.text;
+        const QString text = row.text.isNull() ? test_key_text(row.keyCode) : row.text;
         send_window_key(view_, row.keyCode, text, false, false);
         ASSERT_EQ(view_.events.size(), 1u) << int(row.keyCode);
         EXPECT_EQ(key_code_of(last_record(view_)), row.keyCode);
         EXPECT_EQ(character_of(last_record(view_)), row.character) << int(row.keyCode);
     }
-    EXPECT_TRUE(verify_test_key_text(123).isEmpty());
+    EXPECT_TRUE(test_key_text(123).isEmpty());
 }
 
 TEST_F(RoutesTest, AKeyUpQueuesNothingAndEndsTheKeysRepeats) {

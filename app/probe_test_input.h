@@ -18,3 +18,7 @@ void post_queued_key(ProbeView& view, uint8_t keyCode, const QString& text);
 // Window: the view has queued the record before these return.
 void send_window_mouse_down(ProbeView& view, QPointF gamePoint);
 void send_window_key(ProbeView& view, uint8_t keyCode, const QString& text, bool repeat, bool up);
+
+// The text a test key carries on the window route: Return and Escape their
+// characters, every other key none (arrows are told apart by key code alone).
+QString test_key_text(uint8_t keyCode);

@@ -1,10 +1,11 @@
-#include "verify/verify_routes.h"
+#include "app/probe_test_input.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <memory>
 
+#include "app/probe_host.h"
 #include "app/probe_key_table.h"
 #include "app/probe_view.h"
 
@@ -42,4 +43,19 @@ void send_window_mouse_down(ProbeView& view, QPointF gamePoint) {
 
 void send_window_key(ProbeView& view, uint8_t keyCode, const QString& text, bool repeat, bool up) {
     QCoreApplication::sendEvent(&view, key_event(keyCode, text, repeat, up).get());
+}
+
+QString test_key_text(uint8_t keyCode) {
+    switch (keyCode) {
+        case 36:
+            return QStringLiteral("\r");
+        case 53:
+            return QString(QChar(0x1B));
+        default:
+            return {};
+    }
+}
+
+void ProbeHost::postTestKey(uint8_t keyCode, bool repeat, bool up) {
+    send_window_key(*_view, keyCode, test_key_text(keyCode), repeat, up);
 }
