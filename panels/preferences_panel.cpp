@@ -12,6 +12,7 @@
 #include <array>
 
 #include "panels/key_button.h"
+#include "panels/panel_sheet.h"
 #include "panels/slot_guard.h"
 #include "platform/mac_roman.h"
 
@@ -29,17 +30,6 @@ constexpr int kSpeedMinimum = 25;
 constexpr int kSpeedMaximum = 100;
 constexpr int kSpeedTick = 5;
 constexpr int kVolumeMaximum = 64;
-
-// The sheet's window: Escape and the close button both come here as reject().
-class PreferencesSheet : public QDialog {
-  public:
-    std::function<void()> onReject;
-
-  protected:
-    void reject() override {
-        if (onReject) onReject();
-    }
-};
 
 // A stored Pascal song name as text; none when it cannot be decoded.
 QString stored_song(const PreferencesRecord& record, PrefPascal field) {
@@ -78,25 +68,17 @@ QByteArray MazzlePreferencesPanel::workingData() const {
                       static_cast<qsizetype>(workingData_.bytes.size()));
 }
 
-QRect MazzlePreferencesPanel::frame(QRect rect) {
-    return QRect(rect.x(), kHeight - rect.y() - rect.height(), rect.width(), rect.height());
-}
-
 template <typename Control>
 Control* MazzlePreferencesPanel::place(Control* control, QRect rect) {
-    control->setParent(panel_);
-    control->setGeometry(frame(rect));
-    return control;
+    return place_on_sheet(panel_, kHeight, control, rect);
 }
 
 QLabel* MazzlePreferencesPanel::label(const QString& text, QRect rect) {
-    QLabel* label = place(new QLabel(text), rect);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    return label;
+    return sheet_label(panel_, kHeight, text, rect);
 }
 
 void MazzlePreferencesPanel::build(const QStringList& musicNames) {
-    auto* sheet = new PreferencesSheet();
+    auto* sheet = new PanelSheet();
     sheet->onReject = [this] { cancel(); };
     panel_ = sheet;
     panel_->setWindowTitle(QStringLiteral("Set Preferences"));
@@ -154,7 +136,7 @@ void MazzlePreferencesPanel::build(const QStringList& musicNames) {
 
     errorLabel_ = label(QString(), QRect(24, 16, 370, 24));
     QPalette red = errorLabel_->palette();
-    red.setColor(QPalette::WindowText, QColor(0xD7, 0x1A, 0x1A));
+    red.setColor(QPalette::WindowText, panel_red());
     errorLabel_->setPalette(red);
 
     auto* cancelButton = place(new QPushButton(QStringLiteral("Cancelar")), QRect(440, 14, 90, 30));

@@ -80,8 +80,6 @@ class MazzlePreferencesPanel : public QObject {
     MazzlePreferencesPanel() = default;
     void build(const QStringList& musicNames);
     void buildSongRow(int slot, const QStringList& musicNames);
-    // The sheet's frame for a rect with its origin at the bottom left.
-    static QRect frame(QRect rect);
     template <typename Control>
     Control* place(Control* control, QRect rect);
     // The record Save would answer with, or the refusal message.

@@ -18,47 +18,50 @@ struct Range {
     uint64_t end;
 };
 
-// Loads the whole sidecar of `name`, bounded by kAppleDoubleMaxBytes.
-int load_sidecar(int dirFd, const char* name, std::vector<uint8_t>* bytes) {
+// Opens the sidecar of `name` and takes its size, bounded by kAppleDoubleMaxBytes.
+int open_sidecar(int dirFd, const char* name, int* fd, size_t* size) {
     char sidecar[NAME_MAX + 1];
     if (!sidecar_name(name, sidecar, sizeof sidecar)) return kSidecarFailed;
-    int fd = -1;
     struct stat status {};
-    int opened = host_open_file_at(dirFd, sidecar, O_RDONLY, nullptr, &fd, &status);
+    int opened = host_open_file_at(dirFd, sidecar, O_RDONLY, nullptr, fd, &status);
     if (opened == kHostMissing) return kSidecarMissing;
     if (opened != kHostOpened) return kSidecarFailed;
     if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > kAppleDoubleMaxBytes) {
-        host_close(fd);
+        host_close(*fd);
         return kSidecarDamaged;
     }
-    bytes->assign(static_cast<size_t>(status.st_size), 0);
+    *size = static_cast<size_t>(status.st_size);
+    return kSidecarOk;
+}
+
+// Loads the whole sidecar of `name`.
+int load_sidecar(int dirFd, const char* name, std::vector<uint8_t>* bytes) {
+    int fd = -1;
+    size_t size = 0;
+    if (const int opened = open_sidecar(dirFd, name, &fd, &size); opened != kSidecarOk) return opened;
+    bytes->assign(size, 0);
     bool read = host_read_exact(fd, bytes->data(), bytes->size());
     host_close(fd);
     return read ? kSidecarOk : kSidecarFailed;
 }
 
-}  // namespace
-
-bool sidecar_name(const char* name, char* out, size_t capacity) {
-    if (name == nullptr || out == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr)
-        return false;
-    size_t length = std::strlen(name);
-    if (length + 3 > capacity || length + 2 > NAME_MAX) return false;
-    out[0] = '.';
-    out[1] = '_';
-    std::memcpy(out + 2, name, length + 1);
-    return true;
+bool read_at(int fd, size_t offset, uint8_t* buffer, size_t size) {
+    return host_pread_upto(fd, buffer, size, static_cast<long long>(offset)) == static_cast<long long>(size);
 }
 
-int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view) {
-    if (bytes == nullptr || view == nullptr) return kSidecarDamaged;
+// Checks the header and the entry table (the first `headSize` bytes) of a
+// sidecar of `fileSize` bytes and locates entries 2 and 9. Every check needs
+// only the table and the size, so a whole image and a header read alone
+// meet the same bounds.
+int parse_table(const uint8_t* head, size_t headSize, size_t fileSize, AppleDoubleView* view) {
+    if (head == nullptr || view == nullptr) return kSidecarDamaged;
     *view = {};
-    if (size < kAppleDoubleHeaderBytes || size > kAppleDoubleMaxBytes) return kSidecarDamaged;
-    if (read_be32(bytes) != kAppleDoubleMagic || read_be32(bytes + 4) != kAppleDoubleVersion)
+    if (headSize < kAppleDoubleHeaderBytes || fileSize > kAppleDoubleMaxBytes) return kSidecarDamaged;
+    if (read_be32(head) != kAppleDoubleMagic || read_be32(head + 4) != kAppleDoubleVersion)
         return kSidecarDamaged;
-    size_t count = (size_t{bytes[24]} << 8) | bytes[25];
+    size_t count = (size_t{head[24]} << 8) | head[25];
     size_t tableEnd = kAppleDoubleHeaderBytes + count * kAppleDoubleEntryBytes;
-    if (count > kAppleDoubleMaxEntries || tableEnd > size) return kSidecarDamaged;
+    if (count > kAppleDoubleMaxEntries || tableEnd > headSize) return kSidecarDamaged;
 
     // Every entry must lie after the entry table and inside the file, and no
     // two entries may share a byte: a damaged or hostile sidecar is refused
@@ -66,11 +69,11 @@ int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view)
     Range used[kAppleDoubleMaxEntries];
     size_t usedCount = 0;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* entry = bytes + kAppleDoubleHeaderBytes + i * kAppleDoubleEntryBytes;
+        const uint8_t* entry = head + kAppleDoubleHeaderBytes + i * kAppleDoubleEntryBytes;
         uint32_t id = read_be32(entry);
         uint64_t offset = read_be32(entry + 4);
         uint64_t length = read_be32(entry + 8);
-        if (offset < tableEnd || offset + length > size) return kSidecarDamaged;
+        if (offset < tableEnd || offset + length > fileSize) return kSidecarDamaged;
         if (length > 0) {
             for (size_t k = 0; k < usedCount; ++k) {
                 if (offset < used[k].end && used[k].begin < offset + length) return kSidecarDamaged;
@@ -88,15 +91,51 @@ int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view)
     return kSidecarOk;
 }
 
-int sidecar_read_finder_info(int dirFd, const char* name, uint8_t finderInfo[kFinderInfoBytes]) {
-    std::vector<uint8_t> bytes;
-    int loaded = load_sidecar(dirFd, name, &bytes);
-    if (loaded != kSidecarOk) return loaded;
+// The header, the entry table and entry 9's first 32 bytes, nothing else:
+// the resource fork beside them may run to megabytes.
+int read_finder_info(int fd, size_t size, uint8_t* finderInfo) {
+    uint8_t head[kAppleDoubleHeaderBytes + kAppleDoubleMaxEntries * kAppleDoubleEntryBytes];
+    if (size < kAppleDoubleHeaderBytes) return kSidecarDamaged;
+    if (!read_at(fd, 0, head, kAppleDoubleHeaderBytes)) return kSidecarFailed;
+    const size_t count = (size_t{head[24]} << 8) | head[25];
+    const size_t tableBytes = count * kAppleDoubleEntryBytes;
+    if (count > kAppleDoubleMaxEntries || kAppleDoubleHeaderBytes + tableBytes > size) return kSidecarDamaged;
+    if (!read_at(fd, kAppleDoubleHeaderBytes, head + kAppleDoubleHeaderBytes, tableBytes))
+        return kSidecarFailed;
     AppleDoubleView view{};
-    if (apple_double_parse(bytes.data(), bytes.size(), &view) != kSidecarOk) return kSidecarDamaged;
+    if (parse_table(head, kAppleDoubleHeaderBytes + tableBytes, size, &view) != kSidecarOk)
+        return kSidecarDamaged;
     if (!view.finderInfo.present || view.finderInfo.length < kFinderInfoBytes) return kSidecarNoEntry;
-    std::memcpy(finderInfo, bytes.data() + view.finderInfo.offset, kFinderInfoBytes);
+    uint8_t bytes[kFinderInfoBytes];
+    if (!read_at(fd, view.finderInfo.offset, bytes, sizeof bytes)) return kSidecarFailed;
+    std::memcpy(finderInfo, bytes, sizeof bytes);
     return kSidecarOk;
+}
+
+}  // namespace
+
+bool sidecar_name(const char* name, char* out, size_t capacity) {
+    if (name == nullptr || out == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr)
+        return false;
+    size_t length = std::strlen(name);
+    if (length + 3 > capacity || length + 2 > NAME_MAX) return false;
+    out[0] = '.';
+    out[1] = '_';
+    std::memcpy(out + 2, name, length + 1);
+    return true;
+}
+
+int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view) {
+    return parse_table(bytes, size, size, view);
+}
+
+int sidecar_read_finder_info(int dirFd, const char* name, uint8_t finderInfo[kFinderInfoBytes]) {
+    int fd = -1;
+    size_t size = 0;
+    if (const int opened = open_sidecar(dirFd, name, &fd, &size); opened != kSidecarOk) return opened;
+    const int read = read_finder_info(fd, size, finderInfo);
+    host_close(fd);
+    return read;
 }
 
 int sidecar_read_resource_fork(int dirFd, const char* name, std::vector<uint8_t>* fork) {

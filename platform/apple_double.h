@@ -43,7 +43,8 @@ struct AppleDoubleView {
 // Checks a whole sidecar image and locates entries 2 and 9. kSidecarOk or kSidecarDamaged.
 int apple_double_parse(const uint8_t* bytes, size_t size, AppleDoubleView* view);
 
-// The first 32 bytes of entry 9 of the sidecar of `name` in `dirFd`.
+// The first 32 bytes of entry 9 of the sidecar of `name` in `dirFd`, read
+// alone with the header and the entry table (not the whole sidecar).
 int sidecar_read_finder_info(int dirFd, const char* name, uint8_t finderInfo[kFinderInfoBytes]);
 
 // Entry 2 of the sidecar of `name` in `dirFd`, copied into `fork`.

@@ -48,10 +48,14 @@ struct dirent* posix_readdir(DIR* stream) {
 int posix_closedir(DIR* stream) {
     return ::closedir(stream);
 }
+int posix_mkdirat(int dirFd, const char* name, mode_t mode) {
+    return ::mkdirat(dirFd, name, mode);
+}
 
 const FileSystemCalls kPosixCalls = {
-    posix_openat,   posix_fstat,  posix_fstatat,  posix_read,  posix_pread,     posix_write,   posix_fsync,
-    posix_renameat, posix_linkat, posix_unlinkat, posix_close, posix_fdopendir, posix_readdir, posix_closedir,
+    posix_openat, posix_fstat,     posix_fstatat,  posix_read,     posix_pread,
+    posix_write,  posix_fsync,     posix_renameat, posix_linkat,   posix_unlinkat,
+    posix_close,  posix_fdopendir, posix_readdir,  posix_closedir, posix_mkdirat,
 };
 
 const FileSystemCalls* installedCalls = &kPosixCalls;

@@ -23,6 +23,7 @@ struct FileSystemCalls {
     DIR* (*fdopendir)(int fd);
     struct dirent* (*readdir)(DIR* stream);
     int (*closedir)(DIR* stream);
+    int (*mkdirat)(int dirFd, const char* name, mode_t mode);
 };
 
 // The calls in force: the real POSIX ones unless a test installed others.

@@ -7,9 +7,10 @@
 #include "session/exploration.h"
 #include "session/exploration_layout.h"
 #include "session/exploration_teardown.h"
+#include "session/handle_disposals.h"
 #include "toolbox/files/catalog.h"
-#include "toolbox/quickdraw/gworld_create.h"
 #include "toolbox/files/volume_directory.h"
+#include "toolbox/quickdraw/gworld_create.h"
 
 // The record is made with calloc and freed with free: it must be a plain
 // structure whose all-zero bytes are its initial state.
@@ -41,6 +42,7 @@ Exploration* exploration_create(GuestState* state, int32_t game_folder_fd, const
                                      kRootDirID,     kGameFolderDirID,  kGameFolderName};
     classic_menu_runtime_init(&session->menus);
     session->screenRecord = classic_qd_session_screen();
+    session_watch_disposals(*session);
 
     if (classic_heap_init(&session->zoneA, state, kZoneAStart, kZoneASize) != 0 ||
         classic_res_open(&session->resources, fork, fork_length, kResRefGame) != 0) {

@@ -8,7 +8,6 @@
 #include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
-#include "session/handle_locks.h"
 #include "session/level_catalog.h"
 #include "session/level_catalog_internal.h"
 
@@ -144,15 +143,10 @@ void release_old_blocks(Exploration* session, GuestState* state, uint32_t old_ca
     uint32_t block = 0;
     uint32_t size = 0;
     if (ClassicHeap* zone = session_handle_owner(session, state, old_catalog, &block, &size)) {
-        if (classic_dispose_handle(zone, state, old_catalog) == 0 && zone->memError == 0)
-            session_forget_locked_handle(*session, old_catalog);
+        classic_dispose_handle(zone, state, old_catalog);
     }
     // The replaced file goes back to the zone that holds it.
-    if (old_file.zone != nullptr) {
-        if (classic_dispose_handle(old_file.zone, state, old_file.handle) == 0 &&
-            old_file.zone->memError == 0)
-            session_forget_locked_handle(*session, old_file.handle);
-    }
+    if (old_file.zone != nullptr) classic_dispose_handle(old_file.zone, state, old_file.handle);
     if (ClassicHeap* zone = session_pointer_owner(session, old_played)) {
         classic_dispose_ptr(zone, state, old_played);
     }

@@ -2,7 +2,8 @@
 
 CallInOutcome guest_call_in(const GuestProgram& program, const GuestState& state, const CallInPlan& plan) {
     CallInOutcome outcome;
-    if (plan.arg_count > 8) return outcome;
+    // A budget of 0 runs nothing: it would fail at once, or start afresh forever.
+    if (plan.arg_count > 8 || plan.budget == 0) return outcome;
     if (plan.stack_top <= state.base || plan.stack_top - state.base > state.size) {
         outcome.status = kCallInNoStack;
         return outcome;

@@ -31,7 +31,7 @@ struct CallInPlan {
     uint32_t sentinel = 0;   // lr and stop; a multiple of 4 outside the code
     uint32_t args[8] = {};   // r3.. in order
     uint32_t arg_count = 0;
-    uint32_t budget = 0;  // steps per run
+    uint32_t budget = 0;  // steps per run; 0 is a bad argument
     BudgetPolicy on_budget = BudgetPolicy::kFail;
     uint32_t max_runs = 0;            // runs of the routine, 0 for no limit
     uint32_t max_services = 0;        // serviced import calls, 0 for no limit

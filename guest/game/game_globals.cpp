@@ -83,6 +83,12 @@ constexpr std::array kVariables = {
 };
 #undef GAME_VARIABLE
 
+// Every reader and writer starts here: a register file whose memory is not
+// there (not yet attached, or already released) is unreadable, like a fault.
+bool has_memory(const GuestState* state) {
+    return state != nullptr && state->bytes != nullptr;
+}
+
 }  // namespace
 
 std::span<const GameVariable> game_variables() {
@@ -91,45 +97,45 @@ std::span<const GameVariable> game_variables() {
 
 int game_read(const GuestState* state, GameU8 variable, uint8_t* out) {
     uint32_t value = 0;
-    if (state == nullptr || out == nullptr || ppc_load8(state, variable.address, &value) != 0) return 1;
+    if (!has_memory(state) || out == nullptr || ppc_load8(state, variable.address, &value) != 0) return 1;
     *out = static_cast<uint8_t>(value);
     return 0;
 }
 
 int game_read(const GuestState* state, GameS16 variable, int16_t* out) {
     uint32_t value = 0;
-    if (state == nullptr || out == nullptr || ppc_load16_signed(state, variable.address, &value) != 0)
+    if (!has_memory(state) || out == nullptr || ppc_load16_signed(state, variable.address, &value) != 0)
         return 1;
     *out = static_cast<int16_t>(value);
     return 0;
 }
 
 int game_read(const GuestState* state, GameU32 variable, uint32_t* out) {
-    if (state == nullptr || out == nullptr) return 1;
+    if (!has_memory(state) || out == nullptr) return 1;
     return ppc_load32(state, variable.address, out);
 }
 
 int game_read(const GuestState* state, GameWords variable, uint32_t index, uint32_t* out) {
-    if (state == nullptr || out == nullptr || index >= variable.count) return 1;
+    if (!has_memory(state) || out == nullptr || index >= variable.count) return 1;
     return ppc_load32(state, variable.address + 4 * index, out);
 }
 
 int game_write(GuestState* state, GameU8 variable, uint8_t value) {
-    return state == nullptr ? 1 : ppc_store8(state, variable.address, value);
+    return !has_memory(state) ? 1 : ppc_store8(state, variable.address, value);
 }
 
 int game_write(GuestState* state, GameS16 variable, int16_t value) {
-    return state == nullptr ? 1 : ppc_store16(state, variable.address, static_cast<uint16_t>(value));
+    return !has_memory(state) ? 1 : ppc_store16(state, variable.address, static_cast<uint16_t>(value));
 }
 
 int game_write(GuestState* state, GameU32 variable, uint32_t value) {
-    return state == nullptr ? 1 : ppc_store32(state, variable.address, value);
+    return !has_memory(state) ? 1 : ppc_store32(state, variable.address, value);
 }
 
 int game_read_c_string(const GuestState* state, uint32_t address, uint32_t max_bytes, std::string* out) {
     if (out == nullptr) return 1;
     out->clear();
-    if (state == nullptr) return 1;
+    if (!has_memory(state)) return 1;
     std::string text;
     for (uint32_t i = 0; i < max_bytes; ++i) {
         uint32_t byte = 0;
@@ -175,7 +181,8 @@ int game_read_pascal_string(const GuestState* state, uint32_t address, uint32_t 
 
 int game_handle_block(const GuestState* state, uint32_t handle, uint32_t length, uint32_t* block) {
     uint32_t address = 0;
-    if (state == nullptr || block == nullptr || ppc_load32_unaligned(state, handle, &address) != 0) return 1;
+    if (!has_memory(state) || block == nullptr || ppc_load32_unaligned(state, handle, &address) != 0)
+        return 1;
     if (address == 0 || guest_range(state, address, length) == nullptr) return 1;
     *block = address;
     return 0;

@@ -1,7 +1,8 @@
 // The game's variables at their fixed addresses in its data block, and
 // bounded readers for them. The typed descriptors carry each variable's
 // width, so a reader cannot take a variable at the wrong size; every read goes
-// through the guest memory accessors and reports a fault instead of guessing.
+// through the guest memory accessors and reports a fault instead of guessing
+// (also for a register file without memory).
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,14 @@
 // Handle locks: the table of locked zone B handles with the effect player's
-// request counts, zone B handle calls that must free a lock slot when they
-// dispose of a handle, and the single locks of the 'vers' 1 resource and of
-// the music plug-in's code.
+// request counts, the zone B handle calls (a disposal frees its lock slot
+// through the zone's watch, see session/handle_disposals.h), and the single
+// locks of the 'vers' 1 resource and of the music plug-in's code.
 #include "guest/core/guest_memory.h"
 #include "guest/core/import_call.h"
 #include "guest/game/game_globals.h"
-#include "session/dispatch/dispatch.h"
 #include "session/dispatch/arms.h"
+#include "session/dispatch/dispatch.h"
 #include "session/dispatch/gates.h"
 #include "session/dispatch/stubs.h"
-#include "session/handle_locks.h"
 
 namespace dispatch_arm {
 
@@ -40,13 +39,8 @@ void count_effect_requests(Exploration& s, const GuestState& g, uint32_t handle)
 
 }  // namespace
 
-uint32_t zone_b_handle_call(Exploration& s, GuestState& g, uint32_t stub, uint32_t* pc) {
-    const uint32_t handle = g.r[3];
-    const uint32_t status = mazzle_graph_bridge(&g, pc, &s.gameFolder, &s.zoneB);
-    // A disposed handle's master pointer is given to the next new handle.
-    if (status == 0 && stub == st::DisposeHandle && s.zoneB.memError == 0)
-        session_forget_locked_handle(s, handle);
-    return status;
+uint32_t zone_b_handle_call(Exploration& s, GuestState& g, uint32_t, uint32_t* pc) {
+    return mazzle_graph_bridge(&g, pc, &s.gameFolder, &s.zoneB);
 }
 
 uint32_t lock_bookkeeping(Exploration& s, GuestState& g, uint32_t stub, uint32_t*) {

@@ -6,8 +6,8 @@
 
 #include "guest/core/guest_memory.h"
 #include "guest/core/import_call.h"
-#include "session/plugin_invoke.h"
 #include "session/dispatch/arms.h"
+#include "session/plugin_invoke.h"
 #include "toolbox/files/catalog.h"
 #include "toolbox/resources/resources.h"
 
@@ -53,12 +53,12 @@ uint32_t check_plugin_call(const Exploration& s, const GuestState& g, uint32_t) 
 
 uint32_t plugin_call(Exploration& s, GuestState& g, uint32_t, uint32_t* pc) {
     const DirectoryState view = music_file_view(s);
-    // Recorded only for a call that succeeded, so a failed one leaves the session as it was.
-    const uint32_t outputSlot = g.r[7];
+    // Set before the call: a failure report then names this call's output
+    // record, not the previous call's.
+    s.pluginOutputSlot = g.r[7];
     const int status =
         mod_exploration_invoke(&s.zoneB, s.openFiles, &s.musicCatalog, &view, &g, pc, &s.pluginImports);
     if (status != 0) return static_cast<uint32_t>(status);
-    s.pluginOutputSlot = outputSlot;
     ++s.pluginCalls;
     return 0;
 }

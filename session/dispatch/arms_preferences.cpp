@@ -7,7 +7,6 @@
 #include "session/dispatch/gates.h"
 #include "session/dispatch/stubs.h"
 #include "session/exploration.h"
-#include "session/handle_locks.h"
 #include "toolbox/files/preferences_file.h"
 
 namespace dispatch_arm {
@@ -91,12 +90,8 @@ uint32_t update_preferences(Exploration& s, GuestState& g, uint32_t, uint32_t*) 
 
 uint32_t close_preferences(Exploration& s, GuestState& g, uint32_t, uint32_t*) {
     if (s.preferencesZone == nullptr) return 2;
-    const uint32_t status =
-        recorded(s, classic_preferences_close(&s.preferencesFile, &s.resources, s.preferencesZone, &g,
-                                              s.preferencesFolder.dirFd, &s.resError));
-    // The close disposed of the file's loaded resources ('Pref' 128 among them).
-    if (status == 0) session_forget_released_locks(s, g);
-    return status;
+    return recorded(s, classic_preferences_close(&s.preferencesFile, &s.resources, s.preferencesZone, &g,
+                                                 s.preferencesFolder.dirFd, &s.resError));
 }
 
 }  // namespace dispatch_arm

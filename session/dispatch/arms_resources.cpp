@@ -5,7 +5,6 @@
 #include "session/dispatch/arms.h"
 #include "session/dispatch/gates.h"
 #include "session/dispatch/stubs.h"
-#include "session/handle_locks.h"
 #include "toolbox/resources/resources.h"
 
 namespace dispatch_arm {
@@ -51,11 +50,7 @@ uint32_t font_resource(Exploration& s, GuestState& g, uint32_t, uint32_t*) {
 }
 
 uint32_t release_zone_b_resource(Exploration& s, GuestState& g, uint32_t, uint32_t*) {
-    const uint32_t handle = g.r[3];
-    const int status = classic_res_release(&s.resources, &s.zoneB, &g, handle);
-    // The released handle's master pointer is given to the next new handle.
-    if (status == 0) session_forget_locked_handle(s, handle);
-    return static_cast<uint32_t>(status);
+    return static_cast<uint32_t>(classic_res_release(&s.resources, &s.zoneB, &g, g.r[3]));
 }
 
 uint32_t plugin_resource(Exploration& s, GuestState& g, uint32_t, uint32_t*) {

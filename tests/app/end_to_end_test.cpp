@@ -1,8 +1,7 @@
 // The application end to end: in process over the kit game's bundle (boot,
-// a key through the view that starts the kit game, the presented picture,
-// the quit), and as a process beside a bundle without the game's data.
+// a click on the title's first item through the view that starts the kit
+// game, the presented picture, the quit), and as a process beside a bundle without the game's data.
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -16,7 +15,7 @@ namespace {
 
 class EndToEndTest : public HostKitTest {};
 
-TEST_F(EndToEndTest, TheKitBootsAKeyStartsItsGameAndTheQuitEndsCleanly) {
+TEST_F(EndToEndTest, TheKitBootsAClickStartsItsGameAndTheQuitEndsCleanly) {
     struct Seen {
         bool prepared = false;
         uint32_t firedBefore = 0;
@@ -42,8 +41,7 @@ TEST_F(EndToEndTest, TheKitBootsAKeyStartsItsGameAndTheQuitEndsCleanly) {
             if (*stage == 0 && host._prepared && host._view) {
                 seen.prepared = true;
                 seen.firedBefore = exploration_timer_fired(host._exploration);
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-                QCoreApplication::sendEvent(host._view, &press);
+                host.postTestClick(QPointF(320, 215));  // "Play The Game"
                 *stage = 1;
             } else if (*stage == 1 && host._view->events.empty() &&
                        exploration_timer_fired(host._exploration) > seen.firedBefore) {

@@ -38,6 +38,13 @@ TEST_F(KitBundleTest, EverySidecarReadsBackByteForByte) {
         for (const std::string& name : expected.names(sub)) {
             if (name.rfind("._", 0) == 0) continue;
             SCOPED_TRACE(sub + "/" + name);
+            const std::string actualSidecar =
+                game.substr(folder_.path().size() + 1) + "/" + sub + "/._" + name;
+            if (!expected.exists(sub + "/._" + name)) {
+                // The kit's folders carry no sidecar, and unpacking makes none.
+                EXPECT_FALSE(folder_.exists(actualSidecar));
+                continue;
+            }
             uint8_t want[kFinderInfoBytes];
             uint8_t got[kFinderInfoBytes];
             ASSERT_EQ(sidecar_read_finder_info(expectedFd, name.c_str(), want), kSidecarOk);
@@ -49,8 +56,7 @@ TEST_F(KitBundleTest, EverySidecarReadsBackByteForByte) {
             EXPECT_EQ(sidecar_read_resource_fork(expectedFd, name.c_str(), &wantFork),
                       sidecar_read_resource_fork(actualFd, name.c_str(), &gotFork));
             EXPECT_EQ(gotFork, wantFork);
-            EXPECT_EQ(folder_.read_file(game.substr(folder_.path().size() + 1) + "/" + sub + "/._" + name),
-                      expected.read_file(sub + "/._" + name));
+            EXPECT_EQ(folder_.read_file(actualSidecar), expected.read_file(sub + "/._" + name));
         }
         close(expectedFd);
         close(actualFd);
@@ -72,8 +78,6 @@ TEST_P(KitCatalogTest, GameFolderPassesTheGameCatalog) {
     Catalog catalog{nullptr, 0};
     const int opened = macos_game_catalog_open(&catalog, game);
     close(game);
-    if (!GetParam() && opened != 0)
-        GTEST_SKIP() << "folders without a sidecar are not yet read as zero Finder information";
     ASSERT_EQ(opened, 0);
     EXPECT_EQ(catalog.entryCount, 3u);  // Levels, Music, Music Plugs
     for (uint64_t i = 0; i < catalog.entryCount; ++i) EXPECT_EQ(catalog.entries[i].isFolder, 1);

@@ -137,7 +137,7 @@ TEST_F(HostKitTest, ALinkedDataFolderFailsAfterTheReportsFolderWasMade) {
 // The kit game's second boot over the preferences file its first boot made
 // is refused at FSpOpenResFile (0x10029620, from 0x10005A74): the kit game
 // does not reopen an existing preferences file yet. Enabled once it does.
-TEST_F(HostKitTest, DISABLED_ALaterRunOverTheSameDataFolderBootsAgain) {
+TEST_F(HostKitTest, ALaterRunOverTheSameDataFolderBootsAgain) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         auto probe = host(0, QString::fromStdString(folder_.at("data")));

@@ -49,7 +49,7 @@ std::set<uint32_t> served_stubs(const CodeSetLayout& layout, const std::vector<u
         for (uint32_t pc = first; first <= last && pc <= last; pc += 4) {
             uint32_t word = 0, target = 0;
             if (forced_unsupported(layout, pc) || !fetch(layout, block, pc, &word)) continue;
-            if (direct_branch_target(word, pc, layout.extra_kinds, &target) && is_stub_slot(layout, target))
+            if (direct_branch_target(word, pc, layout, &target) && is_stub_slot(layout, target))
                 served.insert(target);
             if (pc == 0xFFFFFFFCu) break;
         }
@@ -67,8 +67,8 @@ bool live_hook(const CodeSetLayout& layout, uint32_t pc) {
 
 }  // namespace
 
-bool reference_decodes(uint32_t word, uint32_t extra_kinds) {
-    return valid(Word{word}, extra_kinds);
+bool reference_decodes(uint32_t word, const CodeSetLayout& layout) {
+    return valid(Word{word}, layout);
 }
 
 int reference_run(const CodeSetLayout& layout, const std::vector<uint8_t>& block_copy, GuestState* state,
@@ -86,7 +86,7 @@ int reference_run(const CodeSetLayout& layout, const std::vector<uint8_t>& block
         uint32_t word = 0;
         if (forced_unsupported(layout, pc) || !fetch(layout, block_copy, pc, &word)) return kRunNoCode;
         const Word instruction{word};
-        if (!valid(instruction, layout.extra_kinds)) return kRunNoCode;
+        if (!valid(instruction, layout)) return kRunNoCode;
         uint32_t next = pc + 4;
         const int result = execute(instruction, state, pc, &next);
         if (result != kContinue) return result;

@@ -19,8 +19,9 @@ int reference_run(const CodeSetLayout& layout, const std::vector<uint8_t>& block
                   RunControl* control);
 
 // True when the reference decoder accepts `word` as a supported instruction
-// of a program with `extra_kinds` (GuestExtraKinds).
-bool reference_decodes(uint32_t word, uint32_t extra_kinds);
+// of a program with the code set `layout` (its extra kinds and whether it has
+// floating-point carriers; the addresses play no part).
+bool reference_decodes(uint32_t word, const CodeSetLayout& layout);
 
 // ---- Twin runs: the core and the reference on identical starting states ----
 

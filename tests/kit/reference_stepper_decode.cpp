@@ -57,7 +57,7 @@ bool valid_op31(const Word& i, uint32_t extra_kinds) {
 
 }  // namespace
 
-bool valid(const Word& i, uint32_t extra_kinds) {
+bool valid(const Word& i, const CodeSetLayout& layout) {
     switch (i.op()) {
         case 7:
         case 8:
@@ -92,35 +92,41 @@ bool valid(const Word& i, uint32_t extra_kinds) {
         case 40:
         case 42:
         case 44:
-        case 50:
-        case 54:
             return i.ra() != 0;
+        case 50:
+        case 54:  // lfd, stfd: only for programs with floating-point carriers
+            return layout.float_carriers && i.ra() != 0;
         case 33:
         case 35:  // lwzu, lbzu
             return i.ra() != 0 && i.ra() != i.rt();
         case 37:
-        case 39:
-        case 55:  // stwu, stbu, stfdu
+        case 39:  // stwu, stbu
             return i.ra() != 0;
+        case 55:  // stfdu
+            return layout.float_carriers && i.ra() != 0;
         case 46:  // lmw: the base must not be one of the loaded registers
             return i.ra() != 0 && i.ra() < i.rt();
         case 47:
             return i.ra() != 0;
         case 31:
-            return valid_op31(i, extra_kinds);
+            return valid_op31(i, layout.extra_kinds);
         default:
             return false;
     }
 }
 
+uint32_t branch_target(uint32_t word, uint32_t at) {
+    uint32_t d = word & 0x03FFFFFCu;
+    if (d & 0x02000000u) d |= 0xFC000000u;
+    return at + d;
+}
+
 // The absolute target of a direct branch the decoder accepts, if `word` is one.
-bool direct_branch_target(uint32_t word, uint32_t at, uint32_t extra_kinds, uint32_t* target) {
+bool direct_branch_target(uint32_t word, uint32_t at, const CodeSetLayout& layout, uint32_t* target) {
     const Word i{word};
-    if (!valid(i, extra_kinds)) return false;
+    if (!valid(i, layout)) return false;
     if (i.op() == 18) {
-        uint32_t d = word & 0x03FFFFFCu;
-        if (d & 0x02000000u) d |= 0xFC000000u;
-        *target = at + d;
+        *target = branch_target(word, at);
         return true;
     }
     if (i.op() == 16) {

@@ -226,10 +226,8 @@ int execute(const Word& i, GuestState* s, uint32_t pc, uint32_t* next) {
             return kContinue;
         }
         case 18: {
-            uint32_t target = 0;
-            direct_branch_target(i.w, pc, kExtraNone, &target);
             if (i.w & 1u) s->lr = pc + 4;
-            *next = target;
+            *next = branch_target(i.w, pc);
             return kContinue;
         }
         case 16: {

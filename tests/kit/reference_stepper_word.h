@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "guest/core/guest_program.h"
 #include "guest/core/guest_state.h"
 
 namespace reference_stepper {
@@ -32,10 +33,13 @@ struct Word {
     uint32_t uimm() const { return w & 0xFFFFu; }
 };
 
-// True when the decoder accepts `i` as a supported instruction.
-bool valid(const Word& i, uint32_t extra_kinds);
+// True when the decoder accepts `i` as a supported instruction of a program
+// with the code set `layout` (its extra kinds and floating-point carriers).
+bool valid(const Word& i, const CodeSetLayout& layout);
+// The absolute target of a b or bl word at `at`.
+uint32_t branch_target(uint32_t word, uint32_t at);
 // The absolute target of an accepted direct branch (b, bl, bc, bdnz) at `at`.
-bool direct_branch_target(uint32_t word, uint32_t at, uint32_t extra_kinds, uint32_t* target);
+bool direct_branch_target(uint32_t word, uint32_t at, const CodeSetLayout& layout, uint32_t* target);
 // Executes an accepted instruction at `pc`: kContinue with *next set, or a run result.
 int execute(const Word& i, GuestState* s, uint32_t pc, uint32_t* next);
 

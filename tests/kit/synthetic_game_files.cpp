@@ -1,6 +1,7 @@
 // The synthetic game's files: its resource fork, its level files, its game
-// folder and the data folder a previous run left, every file and folder with
-// its Finder information in an AppleDouble sidecar; and the sample patterns.
+// folder and the data folder a previous run left, every file with its Finder
+// information in an AppleDouble sidecar (the folders carry none, as archives
+// unpacked from macOS often leave them); and the sample patterns.
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -22,12 +23,6 @@ void write_with_sidecar(const TempFolder& folder, const std::string& relative, c
     const size_t slash = relative.rfind('/');
     folder.write_file(relative.substr(0, slash + 1) + "._" + relative.substr(slash + 1),
                       AppleDoubleWriter().finder_info(finder_info_bytes(file_type, "XMaz")).build());
-}
-
-// A folder with its Finder information (all zero) in a sidecar in its parent.
-void make_folder_with_sidecar(const TempFolder& folder, const std::string& name) {
-    folder.make_folder(name);
-    folder.write_file("._" + name, AppleDoubleWriter().finder_info(std::vector<uint8_t>(32, 0)).build());
 }
 
 std::vector<uint8_t> colour_table() {
@@ -165,9 +160,9 @@ void make_game_folder(const TempFolder& folder) {
                              const std::vector<uint8_t>& bytes) {
         write_with_sidecar(folder, relative, file_type, bytes);
     };
-    make_folder_with_sidecar(folder, "Levels");
-    make_folder_with_sidecar(folder, "Music");
-    make_folder_with_sidecar(folder, "Music Plugs");
+    folder.make_folder("Levels");
+    folder.make_folder("Music");
+    folder.make_folder("Music Plugs");
     for (uint32_t i = 0; i < kLevelFileCount; ++i)
         sidecar(std::string("Levels/") + kLevelFiles[i].name, "MZlv", builtin_level_file(i));
     sidecar("Music/Song", "MODf", {4, 5, 6});
@@ -175,7 +170,7 @@ void make_game_folder(const TempFolder& folder) {
 }
 
 void make_data_folder(const TempFolder& folder) {
-    make_folder_with_sidecar(folder, "Levels");
+    folder.make_folder("Levels");
     write_with_sidecar(folder, std::string("Levels/") + kUserLevelName, "MZlv",
                        level_file(kUserLevelLevels, kUserLevelFill));
 }

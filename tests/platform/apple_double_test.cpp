@@ -57,10 +57,17 @@ TEST(AppleDoubleParse, RefusesDamagedImagesAndAcceptsGoodOnes) {
          kSidecarDamaged},
         {"65 entries", many.build(), kSidecarDamaged},
     };
+    TempFolder folder;
     for (const ParseCase& c : cases) {
         AppleDoubleView view{};
         EXPECT_EQ(apple_double_parse(c.image.data(), c.image.size(), &view), c.expected)
             << c.what << " (" << c.image.size() << " bytes)";
+        // The sidecar reader sees only the header and entry 9, under the same bounds.
+        folder.write_file("._file", c.image);
+        uint8_t info[32];
+        if (c.expected == kSidecarDamaged) {
+            EXPECT_EQ(sidecar_read_finder_info(folder.fd(), "file", info), kSidecarDamaged) << c.what;
+        }
     }
 }
 
@@ -99,6 +106,35 @@ TEST_F(SidecarTest, ReadsFinderInfoAndForkFromTheSidecarBeside) {
     std::vector<uint8_t> forkRead;
     ASSERT_EQ(sidecar_read_resource_fork(folder_.fd(), "song", &forkRead), kSidecarOk);
     EXPECT_EQ(forkRead, fork);
+}
+
+// Bytes read through the seam, for the test below.
+size_t gBytesRead = 0;
+
+ssize_t counted(ssize_t got) {
+    if (got > 0) gBytesRead += static_cast<size_t>(got);
+    return got;
+}
+
+// The Finder information takes the header, the entry table and its own 32
+// bytes, not the resource fork that the sidecar also carries.
+TEST_F(SidecarTest, FinderInfoReadsOnlyTheHeaderAndEntry9) {
+    const auto info = finder_info_bytes("MOD ", "Mzd ", 0x0100, 0x5A);
+    folder_.write_file("._song",
+                       AppleDoubleWriter().resource_fork(sequence(4u << 20, 3)).finder_info(info).build());
+    FileSystemCalls counting = host_fs_posix();
+    counting.read = [](int fd, void* b, size_t n) { return counted(host_fs_posix().read(fd, b, n)); };
+    counting.pread = [](int fd, void* b, size_t n, off_t at) {
+        return counted(host_fs_posix().pread(fd, b, n, at));
+    };
+    gBytesRead = 0;
+    host_fs_install(&counting);
+    uint8_t read[32] = {};
+    const int result = sidecar_read_finder_info(folder_.fd(), "song", read);
+    host_fs_install(nullptr);
+    ASSERT_EQ(result, kSidecarOk);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 32), info);
+    EXPECT_EQ(gBytesRead, 26u + 2u * 12u + 32u);
 }
 
 TEST_F(SidecarTest, LongerFinderInfoCountsOnlyItsFirst32Bytes) {
@@ -154,10 +190,13 @@ TEST_F(SidecarTest, OversizedSidecarIsRefusedBeforeReading) {
 
 TEST_F(SidecarTest, ReadFailureIsAFailure) {
     folder_.write_file("._a", AppleDoubleWriter().finder_info(sequence(32, 1)).build());
-    FaultInjection faults;
-    faults.fail(FsOp::Read, 1, EIO);
-    uint8_t read[32] = {};
-    EXPECT_EQ(sidecar_read_finder_info(folder_.fd(), "a", read), kSidecarFailed);
+    // The header, the entry table and the Finder information are three reads.
+    for (int nth = 1; nth <= 3; ++nth) {
+        FaultInjection faults;
+        faults.fail(FsOp::Pread, nth, EIO);
+        uint8_t read[32] = {};
+        EXPECT_EQ(sidecar_read_finder_info(folder_.fd(), "a", read), kSidecarFailed) << "read " << nth;
+    }
 }
 
 uint32_t counting_names(void* context) {

@@ -28,13 +28,14 @@ enum class FsOp {
     Close,
     Fdopendir,
     Readdir,
+    Mkdirat,
     Count
 };
 
 inline const char* fs_op_name(FsOp op) {
     static const char* const kNames[] = {"openat", "fstat",     "fstatat",  "read",   "pread",
                                          "write",  "fsync",     "renameat", "linkat", "unlinkat",
-                                         "close",  "fdopendir", "readdir"};
+                                         "close",  "fdopendir", "readdir",  "mkdirat"};
     return kNames[static_cast<int>(op)];
 }
 
@@ -145,6 +146,10 @@ class FaultInjection {
             [](int fd) { return strike(FsOp::Fdopendir) ? nullptr : real().fdopendir(fd); },
             [](DIR* d) { return strike(FsOp::Readdir) ? nullptr : real().readdir(d); },
             [](DIR* d) { return real().closedir(d); },
+            [](int d, const char* n, mode_t m) {
+                return strike(FsOp::Mkdirat, n) ? static_cast<int>(planned(FsOp::Mkdirat))
+                                                : real().mkdirat(d, n, m);
+            },
         };
         return calls;
     }

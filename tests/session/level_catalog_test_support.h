@@ -13,6 +13,7 @@
 
 #include "guest/core/big_endian.h"
 #include "guest/core/guest_memory.h"
+#include "session/handle_disposals.h"
 #include "session/level_catalog.h"
 #include "session/level_catalog_internal.h"
 #include "tests/kit/guest_memory_fixture.h"
@@ -81,6 +82,7 @@ class CatalogGround {
         for (uint32_t i = 0; i < 32; ++i) s.r[i] = 0xB0000000u + i;
         s.lr = 0x100033FCu;
         session = std::make_unique<Exploration>();
+        session_watch_disposals(*session);  // as exploration_create does
         make_zone(&session->zoneA, 0x10030000u, 0x10000u);
         make_zone(&session->zoneB, 0x10400000u, 0x800000u);
         make_zone(&session->zoneC, 0x10080000u, 0x100000u);

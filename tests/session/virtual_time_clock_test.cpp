@@ -119,6 +119,16 @@ TEST(VirtualTimeTest, TicksNeverGoBackAcrossWaitsAndAdvances) {
     }
 }
 
+// The clock started from the tick count the game counted: the first
+// microsecond that shows exactly that count.
+TEST(VirtualTimeClockTest, ClockStartsFromTheTickCountRoundedUp) {
+    const struct {
+        uint32_t ticks;
+        uint64_t us;
+    } rows[] = {{0, 0}, {1, 16667}, {60, 1000000}, {600, 10000000}, {0xFFFFFFFFu, 71582788250000u}};
+    for (const auto& row : rows) EXPECT_EQ(virtual_time::clock_for_ticks(row.ticks), row.us) << row.ticks;
+}
+
 TEST(VirtualTimeClockTest, RoundingBothWays) {
     for (uint32_t ticks : {0u, 1u, 2u, 3u, 59u, 60u, 61u, 1000u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
         const uint64_t us = virtual_time::clock_for_ticks(ticks);

@@ -73,6 +73,13 @@ bool add_entry(int dirFd, const char* name, bool includeFolders, EntryList* list
     uint8_t finderInfo[kFinderInfoBytes];
     int read = sidecar_read_finder_info(dirFd, name, finderInfo);
     host_close(fd);
+    // Archives made on macOS often carry no sidecar for a plain folder; such a
+    // folder has nothing set, which is all-zero Finder information. A file
+    // still needs its type and creator, and a damaged sidecar still fails.
+    if (read == kSidecarMissing && isFolder) {
+        std::memset(finderInfo, 0, sizeof finderInfo);
+        read = kSidecarOk;
+    }
     if (read != kSidecarOk) return false;
 
     CatalogEntry* entry = list->append();

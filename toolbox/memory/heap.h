@@ -33,6 +33,14 @@ struct HeapBlock {
     uint8_t live;       // 1 while the block exists
 };
 
+// Told of each handle a zone disposes of, whoever disposes of it, once it is
+// gone. The next new handle reuses the master pointer, so a table kept by
+// handle elsewhere (locks, loaded resources) must let the handle go here.
+struct HeapDisposalWatch {
+    void (*disposed)(void* context, uint32_t handle);  // null: nobody watches
+    void* context;
+};
+
 struct ClassicHeap {
     uint32_t zoneBase;     // guest address of the zone and of its master pointer area
     uint32_t heapStart;    // zoneBase + 4,096: first address available to blocks
@@ -42,16 +50,18 @@ struct ClassicHeap {
     uint8_t grown;         // 1 once MaxApplZone was called; nothing consults it
     HeapBlock handleBlocks[kHeapMaxMasters];     // slot i belongs to handle zoneBase + 4 * i
     HeapBlock pointerBlocks[kHeapPointerSlots];  // nonrelocatable blocks, in slot order
+    HeapDisposalWatch watch;                     // set by the zone's owner; kept by classic_heap_init
 };
 
-// Zeroes the record and the master pointer area and sets up a zone over
+// Zeroes the record (all but its watch) and the master pointer area and sets up a zone over
 // [base, base + length). 1 when an argument is missing, base is not 4-aligned,
 // length < 4,096, the range wraps or lies outside guest memory.
 int classic_heap_init(ClassicHeap* zone, GuestState* state, uint32_t base, uint32_t length);
 
 // NewHandle (with clear != 0: NewHandleClear). r3 = handle, or 0 with memError -108.
 int classic_new_handle(ClassicHeap* zone, GuestState* state, uint32_t size, int clear);
-// DisposeHandle: memError 0, or -109 for an invalid handle (0 included). r3 untouched.
+// DisposeHandle: memError 0, or -109 for an invalid handle (0 included). r3
+// untouched. The zone's watch hears of every handle disposed of.
 int classic_dispose_handle(ClassicHeap* zone, GuestState* state, uint32_t handle);
 // GetHandleSize: r3 = size with memError 0, or r3 = 0 with memError -109.
 int classic_get_handle_size(ClassicHeap* zone, GuestState* state, uint32_t handle);

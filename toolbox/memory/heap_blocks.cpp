@@ -44,7 +44,9 @@ int classic_heap_init(ClassicHeap* zone, GuestState* state, uint32_t base, uint3
     if (zone == nullptr || !state_usable(state)) return 1;
     if ((base & 3u) != 0 || length < kHeapMasterAreaBytes || length > 0xFFFFFFFFu - base) return 1;
     if (!contains(state, base, length)) return 1;
+    const HeapDisposalWatch watch = zone->watch;
     std::memset(zone, 0, sizeof *zone);
+    zone->watch = watch;
     zone->zoneBase = base;
     zone->heapStart = base + kHeapMasterAreaBytes;
     zone->heapEnd = base + length;
@@ -80,6 +82,7 @@ int classic_dispose_handle(ClassicHeap* zone, GuestState* state, uint32_t handle
     if (ppc_store32(state, handle, 0) != 0) return 1;
     zone->handleBlocks[slot].live = 0;
     zone->memError = 0;
+    if (zone->watch.disposed != nullptr) zone->watch.disposed(zone->watch.context, handle);
     return 0;
 }
 

@@ -30,8 +30,8 @@ constexpr uint32_t kRandomModulus = 0x7FFFFFFFu;
 constexpr uint32_t kRandomMultiplier = 16807u;
 
 bool overlaps(uint32_t a, uint32_t a_length, uint32_t b, uint32_t b_length) {
-    // Both ranges are known to lie inside guest memory, so the sums cannot wrap.
-    return a < b + b_length && b < a + a_length;
+    // In 64 bits: guest memory may end at 2^32, where a range's end does not fit 32.
+    return uint64_t{a} < uint64_t{b} + b_length && uint64_t{b} < uint64_t{a} + a_length;
 }
 
 }  // namespace

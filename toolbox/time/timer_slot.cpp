@@ -26,14 +26,6 @@ bool is_installed_task(const ClassicTimerSlot* slot, const GuestState* state, ui
 
 }  // namespace
 
-uint64_t classic_timer_ticks_to_us(uint32_t ticks) {
-    return uint64_t{ticks} * 1000000u / 60u;
-}
-
-void classic_timer_start_clock(ClassicTimerSlot* slot, uint32_t ticks) {
-    if (slot != nullptr) slot->nowUS = classic_timer_ticks_to_us(ticks);
-}
-
 int classic_timer_install(ClassicTimerSlot* slot, GuestState* state, uint32_t task, uint32_t routine) {
     if (slot == nullptr || state == nullptr) return 2;
     if (slot->installed == 1 || routine == 0 || !record_in_memory(state, task)) return 2;

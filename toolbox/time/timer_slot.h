@@ -11,7 +11,7 @@
 struct ClassicTimerSlot {
     uint32_t task;        // guest address of the installed TMTask
     uint32_t routine;     // routine descriptor the task's tmAddr must hold
-    uint64_t nowUS;       // virtual clock, microseconds
+    uint64_t nowUS;       // virtual clock, microseconds; the session starts it from the tick count
     uint64_t deadlineUS;  // when the primed task expires
     uint32_t installed;   // 1 while a task is installed
     uint32_t armed;       // 1 from PrimeTime until expiry or removal
@@ -21,12 +21,6 @@ struct ClassicTimerSlot {
 // The 22-byte TMTask record: qLink, qType, tmAddr, tmCount, tmWakeUp, tmReserved.
 inline constexpr uint32_t kTmTaskSize = 22u;
 inline constexpr uint16_t kTmTaskPrimed = 0x8000u;  // qType while the task is primed
-
-// Virtual time for a tick count: ticks x 1,000,000 / 60, truncated.
-uint64_t classic_timer_ticks_to_us(uint32_t ticks);
-
-// Starts the clock from the tick count, whatever it held.
-void classic_timer_start_clock(ClassicTimerSlot* slot, uint32_t ticks);
 
 // Install: 2 when a task is installed, the routine is 0, the record is not in
 // guest memory, or its tmAddr is not the routine or tmWakeUp / tmReserved are

@@ -196,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"stack above memory", kAddArgs, 50000, BudgetPolicy::kFail, 0, 0, -1,
                                   0x11000001u, kCallInNoStack, 0},
                       FailureCase{"stack at base", kAddArgs, 50000, BudgetPolicy::kFail, 0, 0, -1,
-                                  0x10000000u, kCallInNoStack, 0}),
+                                  0x10000000u, kCallInNoStack, 0},
+                      // Fresh steps of nothing would run forever; the run limit only bounds this row.
+                      FailureCase{"budget 0", kLongLoop, 0, BudgetPolicy::kContinueWithFreshSteps, 4, 0, -1,
+                                  kStackTop, kCallInBadArguments, 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -187,7 +187,7 @@ TEST(DecodeRefusal, EachRefusedEncodingEndsWith2AndWritesNothing) {
         char title[96];
         std::snprintf(title, sizeof title, "%s (0x%08X)", r.name, r.word);
         SCOPED_TRACE(title);
-        EXPECT_FALSE(reference_decodes(r.word, kExtraNone));
+        EXPECT_FALSE(reference_decodes(r.word, CodeSetLayout{}));
 
         ProgramImage image(kBase);
         image.put(kCode, {r.word, nop()});
@@ -223,10 +223,12 @@ TEST(DecodeRefusal, SupportedSiblingsDecode) {
         // BO 16 and 20 ignore the condition bit; a cr0 bit there is accepted.
         bc(16, 2, kCode, kCode + 8), xl_form(20, 1, 0, 16, 0), xl_form(20, 2, 0, 528, 0)};
     for (uint32_t word : accepted) {
-        EXPECT_TRUE(reference_decodes(word, kExtraNone)) << std::hex << word;
+        EXPECT_TRUE(reference_decodes(word, CodeSetLayout{})) << std::hex << word;
         EXPECT_NE(OpKind::Unsupported, decode_instruction(word, kCode, kExtraNone).kind) << std::hex << word;
     }
-    EXPECT_TRUE(reference_decodes(lhzx(3, 4, 5), kExtraLoadHalfZeroIndexed));
+    CodeSetLayout lhzxSet;
+    lhzxSet.extra_kinds = kExtraLoadHalfZeroIndexed;
+    EXPECT_TRUE(reference_decodes(lhzx(3, 4, 5), lhzxSet));
     EXPECT_NE(OpKind::Unsupported, decode_instruction(lhzx(3, 4, 5), kCode, kExtraLoadHalfZeroIndexed).kind);
 }
 

@@ -1,8 +1,8 @@
 // Seeded random programs run by the core and by the reference stepper must
 // end in identical state (every register, the run control, the result and
-// every byte of guest memory), and a run cut into slices must end exactly as
-// one run. The generator is shaped so that the programs reach every way a
-// run ends; the test counts them and fails if one was never reached.
+// every byte of guest memory), under the game's code set and the plug-in's,
+// and a run cut into slices must end exactly as one run. The generator is shaped so that the programs reach
+// every way a run ends; the test counts them and fails if one was never reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +36,15 @@ constexpr uint32_t kStack = 0x1000F000u;
 constexpr uint32_t slot(uint32_t k) {
     return kStubs + kStride * k;
 }
+
+// The instruction kinds of the two programs the core runs: the game's
+// (floating-point carriers, no lhzx) and the music plug-in's (the reverse).
+struct CodeSetKinds {
+    uint32_t extra_kinds;
+    bool float_carriers;
+};
+constexpr CodeSetKinds kGameKinds{kExtraNone, true};
+constexpr CodeSetKinds kPluginKinds{kExtraLoadHalfZeroIndexed, false};
 
 // One generated program with its starting machine.
 struct RandomProgram {
@@ -83,8 +92,9 @@ class Generator {
         p.layout.stub_count = kStubCount;
         p.layout.glue = {kGlue, kGlue + 16};
         p.layout.live_hooks = p.hooks;
-        p.layout.extra_kinds =
-            chance(50) ? kExtraLoadHalfZeroIndexed : kExtraNone;  // lhzx accepted or refused
+        const CodeSetKinds kinds = chance(50) ? kPluginKinds : kGameKinds;
+        p.layout.extra_kinds = kinds.extra_kinds;
+        p.layout.float_carriers = kinds.float_carriers;
         p.start = machine();
         return p;
     }
@@ -389,6 +399,7 @@ std::string ending(const RandomProgram& p, const MachineState& m) {
             if (stub) return "unserved stub";
             if (!in_code && !in_glue) return "no code";
             if (op == 31 && (xo == 491 || xo == 459)) return "undefined division";
+            if (op == 50 || op == 54 || op == 55) return "floating-point carrier refused";
             return "unsupported";
         default:
             return "bad result";
@@ -428,6 +439,7 @@ TEST(RandomPrograms, CoreMatchesTheReferenceStepper) {
                               "unserved stub",
                               "no code",
                               "undefined division",
+                              "floating-point carrier refused",
                               "unsupported"};
     std::string seen;
     for (const auto& [name, count] : endings) seen += name + "=" + std::to_string(count) + " ";

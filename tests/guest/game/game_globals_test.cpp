@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "guest/game/address_map.h"
 #include "guest/game/game_records.h"
+#include "guest/game/live_play.h"
+#include "guest/game/preferences_guest.h"
 #include "tests/guest/game/synthetic_game.h"
 #include "tests/kit/guest_memory_fixture.h"
 
@@ -120,6 +123,97 @@ TEST(GameVariableReaders, StringsAreBoundedByTheirFieldsAndByMemory) {
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(game_read_pointed_c_string(&memory.state(), g::gameOverText, 80, &text), 1)
         << "null text pointer";
+}
+
+// A register file whose memory is not there yet (or already gone) reads as
+// unreadable through every reader, rather than through a null pointer.
+TEST(GameVariableReaders, RegisterFileWithoutMemoryIsUnreadable) {
+    GuestState state{};
+    state.base = kGuestBase;
+    state.size = kGuestSize;  // a size, but no bytes
+    const struct {
+        const char* what;
+        std::function<int()> read;
+        int unreadable;
+    } readers[] = {
+        {"u8",
+         [&] {
+             uint8_t v;
+             return game_read(&state, g::inPlay, &v);
+         },
+         1},
+        {"s16",
+         [&] {
+             int16_t v;
+             return game_read(&state, g::levelNumber, &v);
+         },
+         1},
+        {"u32",
+         [&] {
+             uint32_t v;
+             return game_read(&state, g::score, &v);
+         },
+         1},
+        {"word",
+         [&] {
+             uint32_t v;
+             return game_read(&state, g::actors, 0, &v);
+         },
+         1},
+        {"write u8", [&] { return game_write(&state, g::inPlay, 1); }, 1},
+        {"write s16", [&] { return game_write(&state, g::playFileIndex, int16_t{1}); }, 1},
+        {"write u32", [&] { return game_write(&state, g::framePeriod, 1u); }, 1},
+        {"C string",
+         [&] {
+             std::string t;
+             return game_read_c_string(&state, g::readyText.address, 8, &t);
+         },
+         1},
+        {"pointed C string",
+         [&] {
+             std::string t;
+             return game_read_pointed_c_string(&state, g::readyText, 8, &t);
+         },
+         1},
+        {"C string buffer",
+         [&] {
+             std::string t;
+             return game_read_c_string(&state, g::hudLives, &t);
+         },
+         1},
+        {"Pascal string",
+         [&] {
+             std::string t;
+             return game_read_pascal_string(&state, g::songName.address, 32, &t);
+         },
+         1},
+        {"handle block",
+         [&] {
+             uint32_t b;
+             return game_handle_block(&state, 0x10030010u, 4, &b);
+         },
+         1},
+        {"quit hook", [&] { return game_check_quit_hook(&state); }, kHookUnreadable},
+        {"play state",
+         [&] {
+             PlayState p;
+             return game_read_play_state(&state, &p);
+         },
+         1},
+        {"actor",
+         [&] {
+             GuestActor a;
+             return game_read_actor(&state, 0, &a);
+         },
+         1},
+        {"preferences record address",
+         [&] {
+             uint32_t a;
+             return preferences_record_address(&state, &a);
+         },
+         kPreferencesUnreachable},
+    };
+    for (const auto& reader : readers) EXPECT_EQ(reader.read(), reader.unreadable) << reader.what;
 }
 
 TEST(GameVariableReaders, HandleBlocksMustBeNonNullAndFit) {

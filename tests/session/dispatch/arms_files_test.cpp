@@ -27,9 +27,6 @@ class FilesTest : public ArmsTest {
   public:
     void SetUp() override {
         ArmsTest::SetUp();
-        for (const char* name : {"Levels", "Music", "Music Plugs"})
-            ground.gameFolder.write_file(std::string("._") + name,
-                                         session_test::SessionGround::sidecar("fold"));
         continuation();
         window();
         gworld();
@@ -106,6 +103,8 @@ TEST_F(FilesTest, MusicFolderThatIsNoFolderIsRefused) {
     ground.gameFolder.remove("Music/._Song");
     ground.gameFolder.remove("Music");
     ground.gameFolder.write_file("Music", {'x'});
+    ground.gameFolder.write_file("._Music",
+                                 session_test::SessionGround::sidecar("TEXT"));  // a file needs one
     ASSERT_EQ(cat_info(3, 1, kWorkingDir).status, 0u);
     EXPECT_EQ(cat_info(5, 1, kVolume).status, 2u);
     EXPECT_EQ(session->musicOpen, 0u);

@@ -62,10 +62,6 @@ class LoadingTest : public ArmsTest {
         write_data_file("Zub Sprites", sprites_fork().bytes);
         write_data_file("Zub Sounds", sounds_fork().bytes);
         write_data_file("Zub Titles", sounds_fork().bytes);
-        // Folders need their Finder information too before the game folder lists.
-        for (const char* folder : {"Levels", "Music", "Music Plugs"})
-            ground.gameFolder.write_file(std::string("._") + folder,
-                                         session_test::SessionGround::sidecar("fold"));
         all_stages();
         session->windowState.progressControl = 0x10403000u;  // the loading bar exists
     }

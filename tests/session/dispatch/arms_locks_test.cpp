@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/session/dispatch/arms_test_support.h"
+#include "toolbox/windows/bridge.h"
 
 namespace {
 
@@ -83,6 +84,50 @@ TEST_F(LockTest, DisposeAndReleaseFreeTheSlot) {
     expect_completed("ReleaseResource", call(st::ReleaseResource, {{3, picture}}));
     EXPECT_EQ(locked_count(), 0u);
     classic_res_remove_file(&session->resources, 7);
+}
+
+// The window bridge disposes of its regions and of the loading bar's control
+// itself; the slot must go all the same, or the next region reads as locked.
+TEST_F(LockTest, WindowBridgeDisposalsFreeTheSlot) {
+    namespace ws = window_stubs;
+    window_created();
+    live();
+    const uint32_t bounds = kScratch, title = kScratch + 8;
+    mem().write32(bounds, 0x00640064u);      // top 100, left 100
+    mem().write32(bounds + 4, 0x006E01F4u);  // bottom 110, right 500
+    mem().write8(title, 0);
+    mem().write32(kStack + 56, 0);  // the control's reference constant
+    struct Disposal {
+        const char* what;
+        uint32_t make;
+        std::initializer_list<std::pair<int, uint32_t>> arguments;
+        uint32_t dispose;
+    };
+    const Disposal disposals[] = {
+        {"DisposeRgn", ws::kNewRgn, {}, ws::kDisposeRgn},
+        {"DisposeControl",
+         ws::kNewControl,
+         {{3, session->windowState.windowPort},
+          {4, bounds},
+          {5, title},
+          {6, 1},
+          {7, 0},
+          {8, 0},
+          {9, uint32_t(kProgressMaximum)},
+          {10, kProgressProcID}},
+         ws::kDisposeControl},
+    };
+    for (const Disposal& d : disposals) {
+        ASSERT_EQ(call(d.make, d.arguments).status, 0u) << d.what;
+        const uint32_t handle = g().r[3];
+        ASSERT_EQ(call(st::HLock, {{3, handle}}).status, 0u) << d.what;
+        expect_completed(d.what, call(d.dispose, {{3, handle}}));
+        EXPECT_EQ(locked_count(), 0u) << d.what;
+        ASSERT_EQ(call(ws::kNewRgn).status, 0u) << d.what;
+        ASSERT_EQ(g().r[3], handle) << d.what << ": master pointers are reused lowest first";
+        expect_completed("call on the new region", call(st::LockedHandleCall, {{3, handle}}));
+        ASSERT_EQ(call(ws::kDisposeRgn, {{3, handle}}).status, 0u) << d.what;
+    }
 }
 
 TEST_F(LockTest, EffectPlayerCountsEveryMatchingEntry) {

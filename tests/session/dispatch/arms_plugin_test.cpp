@@ -57,9 +57,6 @@ class PluginTest : public ArmsTest {
   public:
     void SetUp() override {
         ArmsTest::SetUp();
-        TempFolder& folder = ground.gameFolder;
-        for (const char* name : {"Levels", "Music", "Music Plugs"})
-            folder.write_file(std::string("._") + name, session_test::SessionGround::sidecar("fold"));
         write_plugin_file("Plug", "IMPL", plugin_fork().bytes);
         continuation();
         window();
@@ -127,29 +124,37 @@ TEST_F(PluginTest, CallRunsThePluginOverTheMusicFolder) {
     EXPECT_EQ(exploration_mod_output_slot(session), kOutputSlot);
 }
 
+// Refused by the arm's checks, nothing changes; refused by the plug-in call
+// itself, only the output slot has taken the game's r7, which is set before
+// the call so that a failure report names this call's slot.
 TEST_F(PluginTest, PreconditionsRefuseAndChangeNothing) {
     ready_for_call();
+    constexpr uint32_t kPreviousSlot = 0x10D20000u;
+    session->pluginOutputSlot = kPreviousSlot;
     struct Case {
         const char* what;
         void (*spoil)(PluginTest& t);
         uint32_t code;
+        bool reachesTheCall;
     };
     const Case cases[] = {
         {"one byte of the code differs", [](PluginTest& t) { t.mem().write8(kCodeCopy + 5000, 0); },
-         kCodeCopy},
-        {"the code runs past guest memory", nullptr, kGuestBase + kGuestSize - 100},
-        {"the code is shifted by one byte", nullptr, kCodeCopy + 1},
-        {"Music not open", [](PluginTest& t) { t.session->musicOpen = 0; }, kCodeCopy},
-        {"Music not current", [](PluginTest& t) { t.session->currentDirectory.currentDirID = 3; }, kCodeCopy},
+         kCodeCopy, false},
+        {"the code runs past guest memory", nullptr, kGuestBase + kGuestSize - 100, false},
+        {"the code is shifted by one byte", nullptr, kCodeCopy + 1, false},
+        {"Music not open", [](PluginTest& t) { t.session->musicOpen = 0; }, kCodeCopy, false},
+        {"Music not current", [](PluginTest& t) { t.session->currentDirectory.currentDirID = 3; }, kCodeCopy,
+         true},
     };
     for (const Case& c : cases) {
         const uint8_t byte = static_cast<uint8_t>(mem().read8(kCodeCopy + 5000));
         if (c.spoil != nullptr) c.spoil(*this);
-        expect_unchanged(
-            c.what,
-            call_after_snapshot(st::PluginCall,
-                                {{3, c.code}, {4, 0xFFE1u}, {5, resource_type("IMPL")}, {7, kOutputSlot}}),
-            st::PluginCall, 2);
+        const Outcome out = call_after_snapshot(
+            st::PluginCall, {{3, c.code}, {4, 0xFFE1u}, {5, resource_type("IMPL")}, {7, kOutputSlot}});
+        EXPECT_EQ(exploration_mod_output_slot(session), c.reachesTheCall ? kOutputSlot : kPreviousSlot)
+            << c.what;
+        session->pluginOutputSlot = kPreviousSlot;
+        expect_unchanged(c.what, out, st::PluginCall, 2);
         mem().write8(kCodeCopy + 5000, byte);
         session->musicOpen = 1;
         session->currentDirectory.currentDirID = 5;

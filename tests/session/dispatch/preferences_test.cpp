@@ -131,6 +131,18 @@ class PreferencesFlowTest : public DispatchTest {
         serve("CloseResFile", st::CloseResFile, {{3, 2}}, arm(79));
         EXPECT_EQ(session->preferencesFile.isOpen, 0u);
     }
+
+    // A first run saves `record`; a second start opens the file with
+    // `permission` and gets the record's handle.
+    uint32_t load_saved_record(const std::vector<uint8_t>& record, uint32_t permission) {
+        first_run(record);
+        ground.destroy();
+        SetUp();
+        locate(0);
+        serve("FSpOpenResFile", st::FSpOpenResFile, {{3, kSpec}, {4, permission}}, arm(69));
+        serve("GetResource 'Pref' 128", st::GetResource, {{3, resource_type("Pref")}, {4, 128}}, arm(70));
+        return g().r[3];
+    }
 };
 
 TEST_F(PreferencesFlowTest, FirstRunWritesTheExactFileAndASecondStartReadsItBack) {
@@ -163,15 +175,26 @@ TEST_F(PreferencesFlowTest, FirstRunWritesTheExactFileAndASecondStartReadsItBack
     EXPECT_EQ(ground.dataFolder.read_file("Mazzle Data"), expected) << "a clean close writes nothing";
 }
 
+// A loaded resource disposed of with DisposeHandle leaves the table: its
+// master pointer goes to the next new handle, which is then the game's own.
+TEST_F(PreferencesFlowTest, DisposedRecordIsLoadedAfreshAndTheCloseSparesItsSuccessor) {
+    const std::vector<uint8_t> record = record_pattern();
+    const uint32_t disposed = load_saved_record(record, 2);
+    serve("DisposeHandle of the record", st::DisposeHandle, {{3, disposed}}, kMemoryBridge);
+    serve("a new handle", st::NewHandleClear, {{3, 8}}, kMemoryBridge);
+    const uint32_t successor = g().r[3];
+    ASSERT_EQ(successor, disposed) << "master pointers are reused lowest first";
+    serve("GetResource 'Pref' 128 again", st::GetResource, {{3, resource_type("Pref")}, {4, 128}}, arm(70));
+    EXPECT_NE(g().r[3], successor) << "answered with an unrelated block";
+    EXPECT_EQ(handle_bytes(session->zoneA, g().r[3]), record);
+    serve("CloseResFile", st::CloseResFile, {{3, 2}}, arm(79));
+    EXPECT_EQ(handle_bytes(session->zoneA, successor), std::vector<uint8_t>(8, 0))
+        << "the close disposed of a block it does not own";
+}
+
 // Arm 23 works in the zone the record was loaded into, and only shrinks in place.
 TEST_F(PreferencesFlowTest, RecordHandleSizeChangesInItsZone) {
-    first_run(record_pattern());
-    ground.destroy();
-    SetUp();
-    locate(0);
-    serve("FSpOpenResFile", st::FSpOpenResFile, {{3, kSpec}, {4, 1}}, arm(69));
-    serve("GetResource 'Pref' 128", st::GetResource, {{3, resource_type("Pref")}, {4, 128}}, arm(70));
-    const uint32_t handle = g().r[3];
+    const uint32_t handle = load_saved_record(record_pattern(), 1);
     serve("SetHandleSize smaller", st::SetHandleSize, {{3, handle}, {4, 100}}, arm(23));
     EXPECT_EQ(handle_bytes(session->zoneA, handle).size(), 100u);
     const Outcome out = call(st::SetHandleSize, {{3, handle}, {4, 0x00FFFFFFu}});

@@ -346,10 +346,13 @@ TEST_P(BridgeRoutingTest, DispatchServesAsTheSelectedBridgeDoes) {
     const DispatchRoute selected = dispatch_select(session, &g(), c.stub);
     ASSERT_TRUE(same_route(selected, c.expected)) << c.what << ": " << route_text(selected);
 
+    // The two calls run back to back, before either result is copied.
     uint32_t pc = c.stub;
-    const CallResult dispatched = result_of(exploration_dispatch(session, &g(), &pc), pc, *this);
+    const uint32_t dispatchedStatus = exploration_dispatch(session, &g(), &pc);
     uint32_t twin_pc = c.stub;
-    const CallResult bridged = result_of(call_bridge(selected, twin, &twin_pc), twin_pc, twin);
+    const uint32_t bridgedStatus = call_bridge(selected, twin, &twin_pc);
+    const CallResult dispatched = result_of(dispatchedStatus, pc, *this);
+    const CallResult bridged = result_of(bridgedStatus, twin_pc, twin);
     twin.TearDown();
 
     EXPECT_EQ(dispatched.status, bridged.status) << c.what << " through " << route_text(selected);

@@ -175,10 +175,20 @@ TEST_F(SnapshotTest, Table) {
          1,
          0,
          {b("Levels"), b("kept")}},
-        {"subfolder without sidecar fails game-folder mode",
+        {"subfolder without sidecar kept in game-folder mode",
          [](const TempFolder& f) {
              add_with_sidecar(f, "kept");
              f.make_folder("Sub");
+         },
+         1,
+         0,
+         {b("Sub"), b("kept")}},
+        {"subfolder with a damaged sidecar fails game-folder mode",
+         [](const TempFolder& f) {
+             f.make_folder("Sub");
+             f.write_file(
+                 "._Sub",
+                 AppleDoubleWriter().magic(0x00051600u).finder_info(std::vector<uint8_t>(32, 1)).build());
          },
          1,
          1,
@@ -221,6 +231,17 @@ TEST_F(SnapshotTest, EntriesCarryFinderInfoHostNameAndIdentity) {
     ASSERT_EQ(lstat(folder_.at("Cafe\xCC\x81").c_str(), &status), 0);
     EXPECT_EQ(file.inode, static_cast<uint64_t>(status.st_ino));
     EXPECT_EQ(file.device, static_cast<int64_t>(status.st_dev));
+}
+
+// Archives made on macOS often carry no sidecar for a plain folder.
+TEST_F(SnapshotTest, FolderWithoutSidecarReadsAsZeroFinderInfo) {
+    add_with_sidecar(folder_, "Levels", "fldr", "MACS", true);
+    folder_.make_folder("Music");
+    ASSERT_EQ(macos_game_catalog_open(&catalog_, folder_.fd()), 0);
+    ASSERT_EQ(catalog_.entryCount, 2u);
+    const CatalogEntry& music = catalog_.entries[1];
+    EXPECT_EQ(music.isFolder, 1);
+    EXPECT_EQ(std::vector<uint8_t>(music.finderInfo, music.finderInfo + 16), std::vector<uint8_t>(16, 0));
 }
 
 TEST_F(SnapshotTest, ManyEntriesGrowTheArray) {
@@ -270,7 +291,7 @@ TEST_F(SnapshotTest, HostFailuresFailTheFolder) {
         {"open of the folder", FsOp::Openat, 1}, {"directory stream", FsOp::Fdopendir, 1},
         {"listing read", FsOp::Readdir, 2},      {"entry status", FsOp::Fstatat, 1},
         {"entry open", FsOp::Openat, 2},         {"open entry status", FsOp::Fstat, 2},
-        {"sidecar read", FsOp::Read, 1},
+        {"sidecar read", FsOp::Pread, 1},
     };
     for (const HostFailure& c : cases) {
         int before = count_open_descriptors();

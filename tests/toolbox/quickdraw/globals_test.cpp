@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/toolbox/quickdraw/quickdraw_test_guest.h"
@@ -59,7 +60,12 @@ struct SeedRefusal {
     const char* name;
     uint32_t thePort;
     void (*adjust)(ScreenRecord&);
+    uint32_t memoryBase = 0x10000000u;  // 16 MiB of guest memory from here
 };
+
+// Guest memory that ends at 2^32, with the bitmap as its last bytes.
+constexpr uint32_t kTopMemory = 0xFF000000u;
+constexpr uint32_t kTopBitmap = 0u - 38400u;
 
 const SeedRefusal kSeedRefusals[] = {
     {"odd thePort", kThePort + 1, [](ScreenRecord&) {}},
@@ -72,20 +78,23 @@ const SeedRefusal kSeedRefusals[] = {
     {"width 0", kThePort, [](ScreenRecord& s) { s.width = 0; }},
     {"height 0x8000", kThePort, [](ScreenRecord& s) { s.height = 0x8000; }},
     {"bitmap over capacity", kThePort, [](ScreenRecord& s) { s.capacity = 38399; }},
+    {"globals inside a bitmap ending at 2^32", kTopBitmap + 1000 + 126,
+     [](ScreenRecord& s) { s.baseAddr = kTopBitmap; }, kTopMemory},
 };
 
 TEST_F(QuickDrawGlobals, RefusedInitGrafChangesNothing) {
     for (const SeedRefusal& row : kSeedRefusals) {
         SCOPED_TRACE(row.name);
+        TestGuest memory(row.memoryBase);
+        std::fill(memory.at(row.memoryBase), memory.at(row.memoryBase) + memory.state.size, 0xCC);
         ScreenRecord record = classic_qd_session_screen();
         row.adjust(record);
         const ScreenRecord before = record;
-        const auto globalsBefore = guest.get_bytes(kGlobals - 16, 162);
-        const auto bitmapBefore = guest.get_bytes(kScreenBitmapAddress - 16, 38432);
-        EXPECT_EQ(classic_qd_seed_globals(&guest.state, &record, row.thePort), 1);
+        EXPECT_EQ(classic_qd_seed_globals(&memory.state, &record, row.thePort), 1);
         EXPECT_EQ(record.seeded, before.seeded);
-        EXPECT_EQ(guest.get_bytes(kGlobals - 16, 162), globalsBefore);
-        EXPECT_EQ(guest.get_bytes(kScreenBitmapAddress - 16, 38432), bitmapBefore);
+        const uint8_t* bytes = memory.at(row.memoryBase);
+        EXPECT_TRUE(std::all_of(bytes, bytes + memory.state.size, [](uint8_t b) { return b == 0xCC; }))
+            << "guest memory changed";
     }
     EXPECT_EQ(classic_qd_seed_globals(nullptr, &screen, kThePort), 1);
     EXPECT_EQ(classic_qd_seed_globals(&guest.state, nullptr, kThePort), 1);

@@ -34,15 +34,6 @@ class TimerSlot : public ::testing::Test {
     uint32_t out = 0;
 };
 
-TEST_F(TimerSlot, ClockStartsFromTheTickCount) {
-    EXPECT_EQ(classic_timer_ticks_to_us(600), 10000000u);
-    EXPECT_EQ(classic_timer_ticks_to_us(1), 16666u);
-    EXPECT_EQ(classic_timer_ticks_to_us(0xFFFFFFFFu), 71582788250000u);
-    slot.nowUS = 123;
-    classic_timer_start_clock(&slot, 60);
-    EXPECT_EQ(slot.nowUS, 1000000u);
-}
-
 TEST_F(TimerSlot, InstallClearsTheRecordAndFillsTheSlot) {
     install();
     EXPECT_EQ(guest.get32(kTask), 0u);
@@ -97,7 +88,7 @@ TEST_F(TimerSlot, InstallFaultAfterClearingTheLinkLeavesTheSlotEmpty) {
 }
 
 TEST_F(TimerSlot, DeadlineIsReachedExactlyAtTheCount) {
-    classic_timer_start_clock(&slot, 60);
+    slot.nowUS = 1000000u;  // the clock as the session starts it from 60 ticks
     const uint64_t n = slot.nowUS;
     install();
     ASSERT_EQ(classic_timer_prime(&slot, &guest.state, kTask, 16), 0);

@@ -1,0 +1,80 @@
+// Benchmarks of the level editor's canvas: a whole repaint into a 2x
+// surface, as on a high-density display, run inside a QApplication
+// (offscreen unless the caller chose a platform).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <memory>
+
+#include "panels/macos_level_editor/level_document.h"
+#include "panels/macos_level_editor/level_file.h"
+#include "panels/tile_grid.h"
+
+namespace {
+
+constexpr int kScale = 2;
+
+// A one-level file with a border of wall codes and a scatter of items.
+std::vector<uint8_t> bench_level() {
+    std::vector<uint8_t> bytes(level_file::slot_offset(1), 0);
+    documentPut(bytes.data(), level_file::kLevelCountOffset, 1);
+    uint8_t* tiles = bytes.data() + level_file::kHeaderLength;
+    for (int i = 0; i < 300; ++i)
+        tiles[i] = static_cast<uint8_t>(i % 7 == 0 ? 46 : (i % 5 == 0 ? 1 + i % 44 : 0));
+    return bytes;
+}
+
+QImage bench_atlas() {
+    QImage atlas(160, 128, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 160; ++x) atlas.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+    }
+    return atlas;
+}
+
+struct CanvasBench {
+    std::unique_ptr<MazzleLevelDocument> document = MazzleLevelDocument::initWithData(bench_level(), nullptr);
+    MazzleTileGrid canvas{false};
+    QImage surface{640 * kScale, 480 * kScale, QImage::Format_ARGB32_Premultiplied};
+
+    explicit CanvasBench(std::unique_ptr<TileGridRenderer> renderer) {
+        surface.setDevicePixelRatio(kScale);
+        canvas.setDocument(document.get());
+        canvas.setAtlas(bench_atlas());
+        canvas.setHdRenderer(std::move(renderer));
+    }
+    void repaint() {
+        QPainter painter(&surface);
+        canvas.drawRect(painter);
+    }
+};
+
+void BM_CanvasRepaintAtlas(benchmark::State& state) {
+    CanvasBench bench(nullptr);
+    for (auto _ : state) bench.repaint();
+}
+BENCHMARK(BM_CanvasRepaintAtlas)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasRepaintAtlasAfterTileChange(benchmark::State& state) {
+    CanvasBench bench(nullptr);
+    uint8_t tile = 46;
+    for (auto _ : state) {
+        tile = tile == 46 ? 47 : 46;
+        bench.document->setTile(tile, 10, 7);
+        bench.repaint();
+    }
+}
+BENCHMARK(BM_CanvasRepaintAtlasAfterTileChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

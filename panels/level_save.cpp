@@ -1,0 +1,126 @@
+// Saving the edited file as a copy in the "Levels" folder: the name rules,
+// the refusals and their messages, the host's answer, and the copy becoming
+// the editor's current source. A refusing step ends the save at once and
+// undoes nothing that was already done.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <cstring>
+
+#include "panels/level_copy_name.h"
+#include "panels/level_editor.h"
+#include "panels/level_save_folder.h"
+#include "panels/slot_guard.h"
+#include "panels/tile_grid.h"
+
+namespace {
+
+const char* const kNameRefused = "Use um nome de até 31 caracteres MacRoman, sem / ou :.";
+const char* const kBuiltInName = "Use outro nome para preservar o arquivo original.";
+const char* const kLinkedFolder = "A pasta Levels deve ser uma pasta local, sem redirecionamento.";
+const char* const kCopyExists = "Já existe uma cópia com esse nome.";
+const char* const kCopyExistsAdvice = "Escolha outro nome para preservar a cópia existente.";
+
+QString host_error_text(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+void MazzleLevelEditor::save() {
+    run_guarded("level editor save", [&] { performSave(false); });
+}
+
+void MazzleLevelEditor::saveAndPlay() {
+    run_guarded("level editor save and play", [&] { performSave(true); });
+}
+
+void MazzleLevelEditor::performSave(bool play) {
+    if (!document_) return;
+    // A save refused below still leaves the edits counted as unsaved.
+    if (hasUnsavedChanges()) dirty_ = true;
+    const QString name = copy_name_from_field(fileNameField_->text());
+    if (copy_name_refused(name)) {
+        showStatus(QString::fromUtf8(kNameRefused), redColour());
+        return;
+    }
+    document_->setAuthor(authorField_->text().toStdString());
+    EditorError error;
+    const std::optional<std::vector<uint8_t>> serialized = document_->serializedData(&error);
+    if (!serialized) {
+        showStatus(QString::fromStdString(error.message), redColour());
+        return;
+    }
+    if (copy_name_is_built_in(name, sources_)) {
+        showStatus(QString::fromUtf8(kBuiltInName), redColour());
+        return;
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(serialized->data()),
+                           static_cast<qsizetype>(serialized->size()));
+    QString target;
+    if (!writeCopy(name, bytes, &target)) return;
+
+    if (saved_) {
+        EditorError refusal;
+        if (!saved_(bytes, name, document_->level(), play, &refusal)) {
+            showStatus(QString::fromStdString(refusal.message), std::nullopt);
+            return;
+        }
+    }
+    adoptSavedCopy(name, bytes, target);
+    if (play) finish();
+}
+
+bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, QString* target) {
+    *target = QDir(directory_).filePath(name);
+    LevelsFolder folder(QFile::encodeName(directory_).toStdString());
+    const QByteArray fileName = QFile::encodeName(name);
+    const auto refused = [&](int result) {
+        if (result == LevelsFolder::kLinked) {
+            showStatus(QString::fromUtf8(kLinkedFolder), std::nullopt);
+        } else {
+            showStatus(host_error_text(folder.error()), std::nullopt);
+        }
+        return false;
+    };
+    if (const int opened = folder.open(); opened != LevelsFolder::kOk) return refused(opened);
+    bool exists = false;
+    if (const int looked = folder.contains(fileName.constData(), &exists); looked != LevelsFolder::kOk) {
+        return refused(looked);
+    }
+    if (exists && savedURL_ != *target) {
+        showAlert(QString::fromUtf8(kCopyExists), QString::fromUtf8(kCopyExistsAdvice), {}, nullptr);
+        return false;
+    }
+    const int written =
+        folder.write(fileName.constData(), reinterpret_cast<const uint8_t*>(bytes.constData()),
+                     static_cast<size_t>(bytes.size()));
+    if (written != LevelsFolder::kOk) return refused(written);
+    return true;
+}
+
+void MazzleLevelEditor::adoptSavedCopy(const QString& name, const QByteArray& bytes, const QString& target) {
+    const LevelSource entry{name, bytes, target};
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < sources_.size() && index < 0; ++i) {
+        if (sources_[i].url == target) index = i;
+    }
+    if (index >= 0) {
+        sources_[index] = entry;
+    } else {
+        sources_.append(entry);
+        source_->addItem(name);
+        index = sources_.size() - 1;
+    }
+    loadedSource_ = static_cast<uint64_t>(index);
+    source_->setCurrentIndex(static_cast<int>(index));
+
+    document_->setData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    savedURL_ = target;
+    loadedName_ = name;
+    fileNameField_->setText(name);
+    dirty_ = false;
+    updateStatus();
+}

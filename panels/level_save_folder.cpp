@@ -1,0 +1,116 @@
+#include "panels/level_save_folder.h"
+
+#include <errno.h>
+#include <fcntl.h>
+
+#include "platform/atomic_replace.h"
+#include "platform/file_system_seam.h"
+#include "platform/host_files.h"
+
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kCopyMode = 0600;
+
+}  // namespace
+
+LevelsFolder::LevelsFolder(std::string path) : path_(std::move(path)) {
+    while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+    const size_t slash = path_.rfind('/');
+    if (slash == std::string::npos) {
+        parent_ = ".";
+        name_ = path_;
+    } else {
+        parent_ = slash == 0 ? "/" : path_.substr(0, slash);
+        name_ = path_.substr(slash + 1);
+    }
+}
+
+LevelsFolder::~LevelsFolder() {
+    if (fd_ >= 0) host_close(fd_);
+}
+
+int LevelsFolder::fail(int error) {
+    error_ = error;
+    return kFailed;
+}
+
+int LevelsFolder::openIn(int parentFd) {
+    const int opened =
+        host_fs().openat(parentFd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (opened >= 0) {
+        fd_ = opened;
+        return kOk;
+    }
+    const int error = errno;
+    if (error == ENOENT) return kOk;
+    // A link fails the open with ELOOP, or with ENOTDIR when it is checked
+    // as a folder first; a file there fails with ENOTDIR too.
+    struct stat status {};
+    if ((error == ELOOP || error == ENOTDIR) &&
+        host_lookup_at(parentFd, name_.c_str(), &status) == kHostOpened && S_ISLNK(status.st_mode)) {
+        return kLinked;
+    }
+    return fail(error);
+}
+
+int LevelsFolder::open() {
+    if (fd_ >= 0) return kOk;
+    if (name_.empty()) return fail(EINVAL);
+    // The data folder itself is the host's own, reached by its path.
+    const int parentFd = host_fs().openat(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (parentFd < 0) return errno == ENOENT ? kOk : fail(errno);
+    const int result = openIn(parentFd);
+    host_close(parentFd);
+    return result;
+}
+
+int LevelsFolder::contains(const char* name, bool* found) {
+    *found = false;
+    if (fd_ < 0) return kOk;
+    switch (host_lookup_at(fd_, name, nullptr)) {
+        case kHostOpened:
+            *found = true;
+            return kOk;
+        case kHostMissing:
+            return kOk;
+        default:
+            return fail(errno);
+    }
+}
+
+int LevelsFolder::makeParents() {
+    // mkdir -p of the data folder, each new folder 0700.
+    for (size_t slash = parent_.find('/', 1);; slash = parent_.find('/', slash + 1)) {
+        const std::string prefix = parent_.substr(0, slash);
+        if (host_fs().mkdirat(AT_FDCWD, prefix.c_str(), kFolderMode) != 0 && errno != EEXIST)
+            return fail(errno);
+        if (slash == std::string::npos) return kOk;
+    }
+}
+
+int LevelsFolder::write(const char* name, const uint8_t* bytes, size_t size) {
+    if (fd_ < 0) {
+        if (name_.empty()) return fail(EINVAL);
+        int parentFd = host_fs().openat(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (parentFd < 0 && errno == ENOENT) {
+            if (makeParents() != kOk) return kFailed;
+            parentFd = host_fs().openat(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        }
+        if (parentFd < 0) return fail(errno);
+        int result = kOk;
+        if (host_fs().mkdirat(parentFd, name_.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+            result = fail(errno);
+        } else {
+            result = openIn(parentFd);
+            if (result == kOk && fd_ < 0) result = fail(ENOENT);
+        }
+        host_close(parentFd);
+        if (result != kOk) return result;
+    }
+    errno = 0;
+    const int written =
+        atomic_replace_at(fd_, name, bytes, size, kCopyMode, temporary_names_random(), nullptr);
+    if (written == kAtomicWritten) return kOk;
+    return fail(errno != 0 ? errno : EIO);
+}

@@ -1,0 +1,20 @@
+#include "session/handle_disposals.h"
+
+#include "toolbox/resources/resources.h"
+
+namespace {
+
+void forget_handle(void* context, uint32_t handle) {
+    Exploration& session = *static_cast<Exploration*>(context);
+    for (uint32_t& slot : session.lockedHandles)
+        if (slot == handle) slot = 0;
+    // Not a loaded resource (1) is the common case and nothing to do.
+    classic_res_detach(&session.resources, handle);
+}
+
+}  // namespace
+
+void session_watch_disposals(Exploration& session) {
+    for (ClassicHeap* zone : {&session.zoneA, &session.zoneB, &session.zoneC})
+        zone->watch = HeapDisposalWatch{forget_handle, &session};
+}

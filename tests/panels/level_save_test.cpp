@@ -1,0 +1,265 @@
+// Saving a level copy into a temporary data folder: the name rules, the
+// refusals and their messages, the folder's links, the host's answer and the
+// copy becoming the current source.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "panels/macos_level_editor/level_file.h"
+#include "tests/panels/level_editor_fixture.h"
+#include "tests/platform/fault_injection.h"
+
+namespace {
+
+const char* const kNameRefused = "Use um nome de até 31 caracteres MacRoman, sem / ou :.";
+const char* const kLinked = "A pasta Levels deve ser uma pasta local, sem redirecionamento.";
+
+class LevelSaveTest : public ::testing::Test {
+  protected:
+    EditorHarness harness{{built_in("Fácil"), built_in("Difícil")}};
+
+    std::vector<uint8_t> copy(const std::string& name) const {
+        return harness.data.read_file("Levels/" + name);
+    }
+    // The status is left as it was: a marker set before the save stays.
+    void markStatus() const { harness.editor->status()->setText(QStringLiteral("antes")); }
+};
+
+TEST_F(LevelSaveTest, NameRules) {
+    struct Row {
+        const char* typed;
+        const char* saved;  // null: refused with the name message
+    };
+    const Row rows[] = {
+        {"  Meu nível \n", "Meu nível"},
+        {"abcdefghijklmnopqrstuvwxyz12345", "abcdefghijklmnopqrstuvwxyz12345"},  // 31 bytes
+        {"Nível de açúcar com trinta e um", "Nível de açúcar com trinta e um"},  // 31 Mac Roman bytes
+        {"abcdefghijklmnopqrstuvwxyz123456", nullptr},                           // 32 bytes
+        {"", nullptr},
+        {"    ", nullptr},
+        {"Labirinto 迷路", nullptr},
+        {"a/b", nullptr},
+        {"a:b", nullptr},
+        {".x", nullptr},
+        {" .x", nullptr},
+        {"dois\tnomes", nullptr},
+        {"zero\u200Blargura", nullptr},
+    };
+    for (const Row& row : rows) {
+        EditorHarness fresh({built_in("Fácil")});
+        fresh.saveAs(row.typed);
+        SCOPED_TRACE(row.typed);
+        if (row.saved == nullptr) {
+            EXPECT_EQ(fresh.statusText(), kNameRefused);
+            EXPECT_EQ(fresh.statusColour(), MazzleLevelEditor::redColour());
+            EXPECT_FALSE(fresh.data.exists("Levels"));
+            EXPECT_TRUE(fresh.editor->dirty());
+            EXPECT_TRUE(fresh.saves.empty());
+        } else {
+            EXPECT_TRUE(fresh.data.exists(std::string("Levels/") + row.saved));
+            EXPECT_EQ(fresh.editor->fileNameField()->text().toStdString(), row.saved);
+            EXPECT_EQ(fresh.statusText(), fresh.data.at(std::string("Levels/") + row.saved));
+            EXPECT_EQ(fresh.statusColour(), MazzleLevelEditor::secondaryColour());
+            EXPECT_FALSE(fresh.editor->hasUnsavedChanges());
+        }
+    }
+}
+
+TEST_F(LevelSaveTest, BuiltInNameInOtherCaseIsRefused) {
+    harness.saveAs("DIFÍCIL");
+    EXPECT_EQ(harness.statusText(), "Use outro nome para preservar o arquivo original.");
+    EXPECT_EQ(harness.statusColour(), MazzleLevelEditor::redColour());
+    EXPECT_FALSE(harness.data.exists("Levels"));
+}
+
+TEST_F(LevelSaveTest, AuthorAndPillRefusals) {
+    harness.editor->authorField()->setText(QStringLiteral("Autor com um nome longo demais, 33"));
+    harness.editor->save();
+    EXPECT_EQ(harness.statusText(), "O autor deve ter até 32 caracteres compatíveis com MacRoman.");
+    harness.editor->authorField()->setText(QStringLiteral("Ana"));
+    harness.stroke(19, 14, Qt::RightButton);  // the level's only pill
+    harness.editor->save();
+    EXPECT_EQ(harness.statusText(), "Adicione uma pílula ao labirinto 1 antes de salvar.");
+    EXPECT_EQ(harness.statusColour(), MazzleLevelEditor::redColour());
+    EXPECT_FALSE(harness.data.exists("Levels"));
+}
+
+TEST_F(LevelSaveTest, SavedCopyBecomesTheCurrentSource) {
+    harness.stroke(2, 2);
+    const std::vector<uint8_t> before = harness.document()->data();
+    harness.editor->authorField()->setText(QStringLiteral("Zé"));
+    harness.saveAs("Minha cópia");
+    ASSERT_EQ(harness.saves.size(), 1u);
+    const std::vector<uint8_t> written = copy("Minha cópia");
+    EXPECT_EQ(to_vector(harness.saves[0].data), written);
+    EXPECT_EQ(harness.saves[0].name.toStdString(), "Minha cópia");
+    EXPECT_FALSE(harness.saves[0].play);
+    EXPECT_EQ(harness.document()->data(), written);
+    // Only the rewritten header differs: the time, the author, "Cust", zeros.
+    ASSERT_EQ(written.size(), before.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        const bool header = i <= 3 || (i >= 6 && i <= 47);
+        if (!header) {
+            EXPECT_EQ(written[i], before[i]) << i;
+        }
+    }
+    EXPECT_EQ(written[6], 2);  // "Zé" in Mac Roman
+    EXPECT_EQ(std::memcmp(written.data() + 40, "Cust", 4), 0);
+    EXPECT_NE(written, before);
+
+    // The copy joins the list and the pop-up, selected, and is the saved source.
+    ASSERT_EQ(harness.editor->sources().size(), 3);
+    const LevelSource& entry = harness.editor->sources()[2];
+    EXPECT_EQ(entry.name.toStdString(), "Minha cópia");
+    EXPECT_EQ(entry.url, QString::fromStdString(harness.data.at("Levels/Minha cópia")));
+    EXPECT_EQ(to_vector(entry.data), written);
+    EXPECT_EQ(harness.editor->source()->count(), 3);
+    EXPECT_EQ(harness.editor->source()->currentIndex(), 2);
+    EXPECT_EQ(harness.editor->loadedSource(), 2u);
+    EXPECT_EQ(harness.editor->savedURL(), entry.url);
+    EXPECT_EQ(harness.editor->loadedName().toStdString(), "Minha cópia");
+    EXPECT_FALSE(harness.editor->hasUnsavedChanges());
+    EXPECT_EQ(harness.editor->history().size(), 1u);  // the stroke's, untouched
+}
+
+TEST_F(LevelSaveTest, ResavingUnderTheLoadedNameReplacesInPlace) {
+    harness.saveAs("Minha");
+    harness.stroke(5, 5, Qt::RightButton);
+    harness.editor->save();
+    EXPECT_EQ(harness.editor->alert(), nullptr);
+    ASSERT_EQ(harness.saves.size(), 2u);
+    EXPECT_EQ(copy("Minha"), to_vector(harness.saves[1].data));
+    EXPECT_EQ(harness.editor->sources().size(), 3);
+    EXPECT_EQ(harness.editor->source()->count(), 3);
+    EXPECT_EQ(to_vector(harness.editor->sources()[2].data), copy("Minha"));
+}
+
+TEST_F(LevelSaveTest, AnotherCopysNameRaisesTheAlertAndWritesNothing) {
+    harness.data.make_folder("Levels");
+    harness.data.write_file("Levels/Outra", {1, 2, 3});
+    markStatus();
+    harness.saveAs("Outra");
+    ASSERT_NE(harness.editor->alert(), nullptr);
+    EXPECT_EQ(harness.editor->alert()->text().toStdString(), "Já existe uma cópia com esse nome.");
+    EXPECT_EQ(harness.editor->alert()->informativeText().toStdString(),
+              "Escolha outro nome para preservar a cópia existente.");
+    EXPECT_EQ(harness.editor->alert()->buttons().size(), 1);
+    EXPECT_EQ(copy("Outra"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(harness.statusText(), "antes");
+    EXPECT_TRUE(harness.saves.empty());
+    EXPECT_EQ(harness.data.names("Levels"), std::vector<std::string>{"Outra"});
+}
+
+TEST_F(LevelSaveTest, MissingFoldersAreMadePrivate) {
+    EditorHarness nested({built_in("Fácil")});
+    nested.levels = QString::fromStdString(nested.data.at("dados/app/Levels"));
+    nested.open({built_in("Fácil")});
+    nested.saveAs("Nova");
+    ASSERT_TRUE(nested.data.exists("dados/app/Levels/Nova"));
+    for (const char* folder : {"dados", "dados/app", "dados/app/Levels"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(nested.data.at(folder).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+TEST_F(LevelSaveTest, LevelsFolderThatIsALinkOrAFile) {
+    harness.data.make_folder("fora");
+    harness.data.make_symlink(harness.data.at("fora"), "Levels");
+    markStatus();
+    harness.saveAs("Nova");
+    EXPECT_EQ(harness.statusText(), kLinked);
+    EXPECT_TRUE(harness.data.names("fora").empty());
+    EXPECT_TRUE(harness.saves.empty());
+
+    harness.data.remove("Levels");
+    harness.data.write_file("Levels", {9});
+    harness.editor->save();
+    EXPECT_EQ(harness.statusText(), std::strerror(ENOTDIR));
+    EXPECT_EQ(harness.data.read_file("Levels"), std::vector<uint8_t>{9});
+}
+
+TEST_F(LevelSaveTest, LinkAtTheCopysOwnNameIsReplacedNotFollowed) {
+    harness.data.make_folder("Levels");
+    harness.data.write_file("alvo", {7, 7});
+    harness.data.make_symlink(harness.data.at("alvo"), "Levels/Minha");
+    const QString url = QString::fromStdString(harness.data.at("Levels/Minha"));
+    harness.open({built_in("Fácil"), LevelSource{"Minha", level_bytes(make_level_file(2, 2)), url}});
+    harness.choose(1);
+    ASSERT_EQ(harness.editor->savedURL(), url);
+    harness.stroke(1, 1);
+    harness.editor->save();
+    EXPECT_EQ(harness.editor->alert(), nullptr);
+    struct stat status {};
+    ASSERT_EQ(::lstat(url.toUtf8().constData(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(copy("Minha"), harness.document()->data());
+    EXPECT_EQ(harness.data.read_file("alvo"), (std::vector<uint8_t>{7, 7}));
+    // The user copy's entry is replaced, not added.
+    EXPECT_EQ(harness.editor->sources().size(), 2);
+    EXPECT_EQ(harness.editor->loadedSource(), 1u);
+}
+
+TEST_F(LevelSaveTest, HostRefusalKeepsTheFileAndAddsNoEntry) {
+    harness.acceptSaves = false;
+    harness.stroke(1, 1);
+    markStatus();
+    harness.editor->saveAndPlay();
+    EXPECT_EQ(harness.statusText(), harness.refusal);
+    EXPECT_TRUE(harness.data.exists("Levels/Fácil Edit"));
+    EXPECT_EQ(harness.editor->sources().size(), 2);
+    EXPECT_EQ(harness.editor->source()->count(), 2);
+    EXPECT_TRUE(harness.editor->hasUnsavedChanges());
+    EXPECT_TRUE(harness.editor->panel()->isVisible());
+    EXPECT_EQ(harness.calls, std::vector<std::string>{"saved"});
+    // The copy left behind now counts as another copy's name.
+    harness.editor->save();
+    EXPECT_NE(harness.editor->alert(), nullptr);
+    EXPECT_EQ(harness.calls.size(), 1u);
+}
+
+TEST_F(LevelSaveTest, SaveAndPlayCallsSavedThenClosed) {
+    harness.click("Próximo");
+    harness.click("Salvar e jogar");
+    EXPECT_EQ(harness.calls, (std::vector<std::string>{"saved", "closed"}));
+    ASSERT_EQ(harness.saves.size(), 1u);
+    EXPECT_TRUE(harness.saves[0].play);
+    EXPECT_EQ(harness.saves[0].level, 1u);
+    EXPECT_FALSE(harness.editor->panel()->isVisible());
+}
+
+TEST_F(LevelSaveTest, RefusedSaveAndPlayStaysOpen) {
+    harness.editor->fileNameField()->setText(QStringLiteral("a/b"));
+    harness.click("Salvar e jogar");
+    EXPECT_TRUE(harness.calls.empty());
+    EXPECT_TRUE(harness.editor->panel()->isVisible());
+}
+
+TEST_F(LevelSaveTest, InjectedFailuresShowTheirMessageAndKeepTheOldFile) {
+    harness.saveAs("Minha");
+    const std::vector<uint8_t> old = copy("Minha");
+    harness.stroke(3, 3, Qt::RightButton);
+    {
+        FaultInjection faults;
+        faults.fail(FsOp::Write, 1, ENOSPC);
+        markStatus();
+        harness.editor->save();
+        EXPECT_EQ(harness.statusText(), std::strerror(ENOSPC));
+    }
+    EXPECT_EQ(copy("Minha"), old);
+    EXPECT_EQ(harness.data.names("Levels"), std::vector<std::string>{"Minha"});
+    EXPECT_EQ(harness.saves.size(), 1u);
+    EXPECT_TRUE(harness.editor->hasUnsavedChanges());
+
+    harness.data.remove("Levels/Minha");
+    harness.data.remove("Levels");
+    {
+        FaultInjection faults;
+        faults.fail(FsOp::Mkdirat, 1, EIO);
+        harness.editor->save();
+        EXPECT_EQ(harness.statusText(), std::strerror(EIO));
+    }
+    EXPECT_FALSE(harness.data.exists("Levels"));
+}
+
+}  // namespace
