@@ -79,6 +79,7 @@ class ProbeVerifyHost : public VerifyHost {
     void savePreferences() override { host_.savePreferences(); }
     QByteArray environment(const char* name) const override { return qgetenv(name); }
     void terminate() override { host_.terminate(); }
+    bool terminating() const override { return host_._terminating || host_._failed; }
 
   private:
     ProbeHost& host_;

@@ -21,6 +21,9 @@ void VerifyHarness::run(const VerifyCheck& check, const char* name, uint64_t ela
 }
 
 void VerifyHarness::verifyInput(uint64_t elapsedUS) {
+    // A tick already under way when a check asked to quit must not run it
+    // again: a writing storage run would otherwise verify twice.
+    if (host_.terminating()) return;
     const VerifyFlags flags = host_.flags();
     if (flags.parameterCheck) return run(checks_.gameParameters, "parameters", elapsedUS);
     if (flags.nativePanelsCheck != 0) return run(checks_.nativePanels, "native-panels", elapsedUS);
@@ -38,11 +41,13 @@ void VerifyHarness::verifyInput(uint64_t elapsedUS) {
 }
 
 void VerifyHarness::verifyStorage() {
+    if (host_.terminating()) return;
     require(bool(checks_.storageVerdict), QStringLiteral("Verificação indisponível nesta versão: storage"));
     checks_.storageVerdict(host_);
 }
 
 void VerifyHarness::verifyNativePanels(uint64_t elapsedUS) {
+    if (host_.terminating()) return;
     run(checks_.nativePanels, "native-panels", elapsedUS);
 }
 

@@ -80,8 +80,10 @@ class VerifyHost {
     // ---- Call-ins, environment, quit ----
     virtual void savePreferences() = 0;
     virtual QByteArray environment(const char* name) const = 0;
-    // Asks the application to quit through its gate; no check runs afterwards.
+    // Asks the application to quit through its gate.
     virtual void terminate() = 0;
+    // True once the run asked to quit or failed: no check runs after that.
+    virtual bool terminating() const = 0;
 };
 
 // The host's postTestKey over any host.

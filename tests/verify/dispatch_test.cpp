@@ -72,6 +72,21 @@ TEST(VerifyDispatch, TheTransitionsVariableIsReadOnEveryCall) {
     EXPECT_EQ(last, "transitions");
 }
 
+TEST(VerifyDispatch, NoCheckRunsOnceOneAskedToQuit) {
+    FakeVerifyHost host;
+    host.modeFlags = {.verify = true, .storageCheck = 2};
+    int runs = 0;
+    VerifyChecks checks;
+    checks.storage = [&runs](VerifyHost& h, uint64_t) { ++runs, h.terminate(); };
+    checks.storageVerdict = [&runs](VerifyHost& h) { ++runs, h.terminate(); };
+    VerifyHarness harness(host, checks);
+    harness.verifyStorage();
+    harness.verifyStorage();
+    harness.verifyInput(1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(host.terminations, 1);
+}
+
 TEST(VerifyDispatch, AModeWithoutItsCheckFailsInsteadOfRunningForever) {
     FakeVerifyHost host;
     host.modeFlags = {.verify = true, .helpCheck = true};

@@ -60,6 +60,7 @@ class FakeVerifyHost : public VerifyHost {
         return found == env.end() ? QByteArray() : found->second;
     }
     void terminate() override { ++terminations; }
+    bool terminating() const override { return terminations > 0; }
 
     QJsonObject report(const std::string& name) const {
         return QJsonDocument::fromJson(reports.at(name)).object();
