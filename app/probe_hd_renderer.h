@@ -21,9 +21,9 @@ class ProbeHDRenderer : public ProbeRenderer {
     bool enabled() const override { return renderer_->enabled(); }
     void setEnabled(bool enabled) override { renderer_->setEnabled(enabled); }
     void setPointer(QPointF pointer) override { renderer_->setPointer(pointer); }
-    // The HD scene is composed by its own part of the renderer; until it is
-    // there nothing is drawn over the game's picture.
-    void drawInBounds(QPainter&, const QRectF&) override {}
+    void drawInBounds(QPainter& painter, const QRectF& bounds) override {
+        renderer_->drawInBounds(painter, bounds);
+    }
 
     MazzleHDRenderer& renderer() { return *renderer_; }
 
