@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "app/probe_application.h"
+#include "verify/probe_verify_host.h"
 
 int main(int argc, char** argv) {
-    return probe_main(std::vector<std::string>(argv, argv + argc));
+    ProbeRunSetup setup;
+    setup.created = install_verify_harness;
+    return probe_main(std::vector<std::string>(argv, argv + argc), setup);
 }

@@ -1,0 +1,97 @@
+// A host for the checks over real guest memory: it records every input it
+// is asked to send, every report and capture, the saves and the quits, and
+// serves counters, flags, a picture and an environment the test sets.
+#pragma once
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/kit/guest_memory_fixture.h"
+#include "verify/verify_host.h"
+
+struct SentInput {
+    enum Route { kQueue, kWindow, kView } route;
+    bool mouse;
+    QPointF point;  // game point of a click
+    uint8_t keyCode = 0;
+    QString text;
+    bool repeat = false;
+    bool up = false;
+};
+
+class FakeVerifyHost : public VerifyHost {
+  public:
+    FakeVerifyHost() : bitmap(640, 480, QImage::Format_RGBA8888) { bitmap.fill(Qt::black); }
+
+    VerifyFlags flags() const override { return modeFlags; }
+    VerifyState state() override { return {&stage, &frame, &storageStarted}; }
+    QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
+    QString dataDirectory() const override { return QStringLiteral("/data/folder"); }
+    GuestState& guest() override { return memory.state(); }
+    RunControl& control() override { return run; }
+    VerifyCounters counters() const override { return counterValues; }
+
+    void postQueuedMouseDown(QPointF p) override { inputs.push_back({SentInput::kQueue, true, p, 0, {}}); }
+    void postQueuedKey(uint8_t code, const QString& text) override {
+        inputs.push_back({SentInput::kQueue, false, {}, code, text});
+    }
+    void sendWindowMouseDown(QPointF p) override { inputs.push_back({SentInput::kWindow, true, p, 0, {}}); }
+    void sendWindowKey(uint8_t code, const QString& text, bool repeat, bool up) override {
+        inputs.push_back({SentInput::kWindow, false, {}, code, text, repeat, up});
+    }
+    void postTestClick(QPointF p) override { inputs.push_back({SentInput::kView, true, p, 0, {}}); }
+
+    const QImage& viewBitmap() const override { return bitmap; }
+    void captureNamed(const QString& name) override { captures.push_back(name.toStdString()); }
+    bool writeReport(const QString& name, const QByteArray& bytes) override {
+        if (refuseWrites) return false;
+        reports[name.toStdString()] = bytes;
+        return true;
+    }
+    bool windowVisible() const override { return visible; }
+    bool windowIsKey() const override { return key; }
+    void savePreferences() override { ++saves; }
+    QByteArray environment(const char* name) const override {
+        const auto found = env.find(name);
+        return found == env.end() ? QByteArray() : found->second;
+    }
+    void terminate() override { ++terminations; }
+    bool terminating() const override { return terminations > 0; }
+
+    QJsonObject report(const std::string& name) const {
+        return QJsonDocument::fromJson(reports.at(name)).object();
+    }
+
+    GuestMemoryFixture memory;
+    RunControl run{};
+    VerifyFlags modeFlags{.verify = true};
+    VerifyCounters counterValues;
+    uint32_t stage = 0;
+    QByteArray frame;
+    bool storageStarted = false;
+    QImage bitmap;
+    bool visible = true;
+    bool key = true;
+    bool refuseWrites = false;
+    std::map<std::string, QByteArray> env;
+    std::vector<SentInput> inputs;
+    std::map<std::string, QByteArray> reports;
+    std::vector<std::string> captures;
+    int saves = 0;
+    int terminations = 0;
+};
+
+// The failure message a call raises, or empty when it returns.
+template <typename Call>
+std::string failure_of(Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return {};
+}

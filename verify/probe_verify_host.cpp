@@ -1,0 +1,106 @@
+#include "verify/probe_verify_host.h"
+
+#include <QtGlobal>
+
+#include "app/probe_audio.h"
+#include "app/probe_folders.h"
+#include "app/probe_host.h"
+#include "app/probe_test_input.h"
+#include "app/probe_view.h"
+#include "app/probe_window.h"
+#include "session/exploration.h"
+#include "session/input_mailbox.h"
+#include "session/virtual_time.h"
+#include "verify/verify_harness.h"
+
+namespace {
+
+class ProbeVerifyHost : public VerifyHost {
+  public:
+    explicit ProbeVerifyHost(ProbeHost& host) : host_(host) {}
+
+    VerifyFlags flags() const override {
+        VerifyFlags flags;
+        flags.verify = host_._verify;
+        flags.storageCheck = host_._storageCheck;
+        flags.keyboardCheck = host_._keyboardCheck;
+        flags.helpCheck = host_._helpCheck;
+        flags.longCheck = host_._longCheck;
+        flags.quitCheck = host_._quitCheck;
+        flags.quitAfterPlay = host_._quitAfterPlay;
+        flags.nativePanelsCheck = host_._nativePanelsCheck;
+        flags.parameterCheck = host_._parameterCheck;
+        return flags;
+    }
+    VerifyState state() override {
+        return {&host_._verifyStage, &host_._verifyFrame, &host_._storageStarted};
+    }
+    QString assetsRoot() const override { return host_._root; }
+    QString dataDirectory() const override { return host_._prefsPath; }
+
+    GuestState& guest() override { return host_._state; }
+    RunControl& control() override { return host_._control; }
+
+    VerifyCounters counters() const override {
+        VerifyCounters counters;
+        const Exploration* session = host_._exploration;
+        counters.callbacks = exploration_timer_fired(session);
+        counters.events = exploration_events_delivered(session);
+        counters.inputEvents = exploration_input_events_delivered(session);
+        counters.directionMask = exploration_input_direction_mask(session);
+        for (uint32_t i = 0; i < kVerifyEffectCount; ++i)
+            counters.effectRequests[i] = exploration_effect_requests(session, i);
+        if (auto* audio = dynamic_cast<ProbeClassicAudio*>(host_._audioHost.get())) {
+            counters.audioBlocks = audio->host().completedBlocks();
+            counters.audioSeconds = audio->host().completedSeconds();
+        }
+        return counters;
+    }
+
+    void postQueuedMouseDown(QPointF point) override { post_queued_mouse_down(*host_._view, point); }
+    void postQueuedKey(uint8_t keyCode, const QString& text) override {
+        post_queued_key(*host_._view, keyCode, text);
+    }
+    void sendWindowMouseDown(QPointF point) override { send_window_mouse_down(*host_._view, point); }
+    void sendWindowKey(uint8_t keyCode, const QString& text, bool repeat, bool up) override {
+        send_window_key(*host_._view, keyCode, text, repeat, up);
+    }
+    void postTestClick(QPointF point) override { host_.postTestClick(point); }
+
+    const QImage& viewBitmap() const override { return host_._view->bitmap; }
+    void captureNamed(const QString& name) override { host_.captureNamed(name); }
+    bool writeReport(const QString& name, const QByteArray& bytes) override {
+        return !host_._reports.isEmpty() && write_report_file(host_._reports, name, bytes);
+    }
+
+    bool windowVisible() const override { return host_._window && host_._window->isVisible(); }
+    bool windowIsKey() const override { return host_._window && host_._window->isActiveWindow(); }
+
+    void savePreferences() override { host_.savePreferences(); }
+    QByteArray environment(const char* name) const override { return qgetenv(name); }
+    void terminate() override { host_.terminate(); }
+    bool terminating() const override { return host_._terminating || host_._failed; }
+
+  private:
+    ProbeHost& host_;
+};
+
+// Owns the binding the checks work through.
+class ProbeVerifyHarness : public VerifyHarness {
+  public:
+    explicit ProbeVerifyHarness(std::unique_ptr<ProbeVerifyHost> host)
+        : VerifyHarness(*host, verify_checks()), binding_(std::move(host)) {}
+
+  private:
+    std::unique_ptr<ProbeVerifyHost> binding_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProbeHarness> make_probe_harness(ProbeHost& host) {
+    return std::make_unique<ProbeVerifyHarness>(std::make_unique<ProbeVerifyHost>(host));
+}
+
+void install_verify_harness(ProbeHost& host) {
+    host._harness = make_probe_harness(host);
+}

@@ -1,0 +1,56 @@
+#include "verify/verify_harness.h"
+
+#include "app/probe_host.h"
+#include "verify/verify_plain_input.h"
+#include "verify/verify_quit.h"
+#include "verify/verify_storage.h"
+
+VerifyChecks verify_checks() {
+    VerifyChecks checks;
+    checks.quit = verify_quit;
+    checks.storage = verify_storage_script;
+    checks.plainInput = verify_plain_input;
+    checks.storageVerdict = verify_storage;
+    return checks;
+}
+
+void VerifyHarness::run(const VerifyCheck& check, const char* name, uint64_t elapsedUS) {
+    require(bool(check),
+            QStringLiteral("Verificação indisponível nesta versão: %1").arg(QLatin1String(name)));
+    check(host_, elapsedUS);
+}
+
+void VerifyHarness::verifyInput(uint64_t elapsedUS) {
+    // A tick already under way when a check asked to quit must not run it
+    // again: a writing storage run would otherwise verify twice.
+    if (host_.terminating()) return;
+    const VerifyFlags flags = host_.flags();
+    if (flags.parameterCheck) return run(checks_.gameParameters, "parameters", elapsedUS);
+    if (flags.nativePanelsCheck != 0) return run(checks_.nativePanels, "native-panels", elapsedUS);
+    if (flags.quitCheck) return run(checks_.quit, "quit", elapsedUS);
+    if (flags.longCheck) {
+        // Read on every call, and only the exact value "1" counts.
+        if (host_.environment("MAZZLE_VERIFY_HD_TRANSITIONS") == "1")
+            return run(checks_.hdTransitions, "hd-transitions", elapsedUS);
+        return run(checks_.longPlay, "long-play", elapsedUS);
+    }
+    if (flags.helpCheck) return run(checks_.help, "help", elapsedUS);
+    if (flags.keyboardCheck) return run(checks_.keyboard, "keyboard", elapsedUS);
+    if (flags.storageCheck != 0) return run(checks_.storage, "storage", elapsedUS);
+    run(checks_.plainInput, "input", elapsedUS);
+}
+
+void VerifyHarness::verifyStorage() {
+    if (host_.terminating()) return;
+    require(bool(checks_.storageVerdict), QStringLiteral("Verificação indisponível nesta versão: storage"));
+    checks_.storageVerdict(host_);
+}
+
+void VerifyHarness::verifyNativePanels(uint64_t elapsedUS) {
+    if (host_.terminating()) return;
+    run(checks_.nativePanels, "native-panels", elapsedUS);
+}
+
+// The long-play session report belongs to the long-play check; without it
+// there is no session to report.
+void VerifyHarness::writeSessionReport(const QString&, uint64_t) {}

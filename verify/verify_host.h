@@ -1,0 +1,92 @@
+// What a verification check may touch of the host: the guest's registers,
+// memory and run control, the session and audio counters, the three input
+// routes, the view's picture and captures, the reports folder, the call-ins,
+// the environment and the quit. ProbeHost provides it (probe_verify_host);
+// the tests provide a fake over real guest memory.
+//
+// Main thread only, called from inside the frame tick.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "app/probe_command_line.h"
+#include "app/probe_test_input.h"
+#include "guest/core/guest_state.h"
+
+inline constexpr uint32_t kVerifyEffectCount = 12;
+
+// The counters the plain check reads, each since the session began.
+struct VerifyCounters {
+    uint32_t callbacks = 0;      // runs of the game's frame timer task
+    uint32_t events = 0;         // event records handed to the game, null ones included
+    uint32_t inputEvents = 0;    // non-null records handed over
+    uint32_t directionMask = 0;  // bit (c - 28) for each arrow character c handed over
+    std::array<uint32_t, kVerifyEffectCount> effectRequests{};
+    uint64_t audioBlocks = 0;  // output buffers played
+    double audioSeconds = 0;   // seconds of audio played
+};
+
+// The harness's own state, kept by the host so that a run has one of each.
+struct VerifyState {
+    uint32_t* stage = nullptr;       // the running check's script stage
+    QByteArray* frame = nullptr;     // the 640 x 480 RGBA snapshot, empty until taken
+    bool* storageStarted = nullptr;  // the writing run has redirected the game
+};
+
+class VerifyHost {
+  public:
+    virtual ~VerifyHost() = default;
+
+    // ---- Mode, state and folders ----
+    virtual VerifyFlags flags() const = 0;
+    virtual VerifyState state() = 0;
+    virtual QString assetsRoot() const = 0;     // the unpacked runtime root
+    virtual QString dataDirectory() const = 0;  // the data folder
+
+    // ---- Guest state and run control ----
+    virtual GuestState& guest() = 0;
+    virtual RunControl& control() = 0;
+
+    // ---- Counters ----
+    virtual VerifyCounters counters() const = 0;
+
+    // ---- Input. Points are in 640 x 480 game units, scaled to the view. ----
+    // Application queue: delivered by the event loop after the current tick.
+    virtual void postQueuedMouseDown(QPointF gamePoint) = 0;
+    virtual void postQueuedKey(uint8_t keyCode, const QString& text) = 0;
+    // Window: in the view's queue before the call returns.
+    virtual void sendWindowMouseDown(QPointF gamePoint) = 0;
+    virtual void sendWindowKey(uint8_t keyCode, const QString& text, bool repeat, bool up) = 0;
+    // View: a left press handed to the view's handler directly.
+    virtual void postTestClick(QPointF gamePoint) = 0;
+
+    // ---- Picture and reports ----
+    // The view's 640 x 480 RGBA8888 picture.
+    virtual const QImage& viewBitmap() const = 0;
+    // Writes a PNG of the view as shown into the reports folder; the result is not reported.
+    virtual void captureNamed(const QString& name) = 0;
+    // Writes `bytes` atomically as `name` in the reports folder.
+    virtual bool writeReport(const QString& name, const QByteArray& bytes) = 0;
+
+    // ---- Window ----
+    virtual bool windowVisible() const = 0;
+    virtual bool windowIsKey() const = 0;
+
+    // ---- Call-ins, environment, quit ----
+    virtual void savePreferences() = 0;
+    virtual QByteArray environment(const char* name) const = 0;
+    // Asks the application to quit through its gate.
+    virtual void terminate() = 0;
+    // True once the run asked to quit or failed: no check runs after that.
+    virtual bool terminating() const = 0;
+};
+
+// The host's postTestKey over any host.
+inline void verify_post_test_key(VerifyHost& host, uint8_t keyCode, bool repeat, bool up) {
+    host.sendWindowKey(keyCode, test_key_text(keyCode), repeat, up);
+}

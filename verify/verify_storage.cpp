@@ -1,0 +1,127 @@
+#include "verify/verify_storage.h"
+
+#include <QJsonObject>
+#include <cstring>
+
+#include "app/probe_host.h"
+#include "guest/core/guest_memory.h"
+#include "guest/game/address_map.h"
+#include "guest/game/game_globals.h"
+#include "guest/game/preferences_record.h"
+#include "verify/verify_guest.h"
+#include "verify/verify_report.h"
+
+namespace {
+
+constexpr uint64_t kStorageLimitUS = 15000000;
+constexpr uint64_t kClickUS = 200000;
+constexpr uint64_t kReturnUS = 1500000;
+constexpr uint64_t kRedirectUS = 4000000;
+constexpr uint32_t kEnteredScore = 12345;
+constexpr uint32_t kEntryBudget = 50000;
+constexpr int16_t kHallOfFameScreen = 3;
+constexpr uint32_t kBestScoreOffset = kHighScoresOffset + kHighScoreNameSize;  // 1090
+
+// Writing run, step 3: whatever the game was doing is abandoned for the
+// entry routine, which returns to the host sentinel. With `stop` no longer
+// the live-play value the frame loop's live hooks stay off.
+void redirect_to_entry_routine(VerifyHost& host) {
+    GuestState& guest = host.guest();
+    guest.r[1] = kBootStackTop;
+    guest.r[2] = kGameDataStart;  // the table of contents
+    guest.r[3] = kEnteredScore;
+    guest.lr = kHostCallInSentinel;
+    host.control() = RunControl{game_routines::hallOfFameEntryRoutine, kHostCallInSentinel, kEntryBudget, 0};
+    *host.state().storageStarted = true;
+}
+
+void reading_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
+    if (stage == 0) {
+        if (elapsedUS > kClickUS) {
+            host.sendWindowMouseDown(QPointF(320, 255));
+            stage = 1;
+        }
+        return;
+    }
+    if (elapsedUS <= kReturnUS || host.control().pc != probe_loop::kWaitNextEvent) return;
+    uint32_t screen = 0;
+    require(ppc_load16_signed(&host.guest(), game_globals::screen.address, &screen) == 0 &&
+                int16_t(screen) == kHallOfFameScreen,
+            QStringLiteral("Hall of Fame não foi aberto"));
+    verify_storage(host);
+}
+
+void writing_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
+    if (*host.state().storageStarted) {
+        if (stage == 0 && host.control().pc == probe_loop::kGetNextEvent) {
+            for (const VerifyTypedKey& key : kStorageNameKeys)
+                host.sendWindowKey(key.keyCode, QString(QChar(key.text)), false, false);
+            stage = 1;
+        }
+        return;
+    }
+    if (stage == 0 && elapsedUS > kClickUS) {
+        host.sendWindowMouseDown(QPointF(320, 215));
+        stage = 1;
+    } else if (stage == 1 && elapsedUS > kReturnUS) {
+        host.sendWindowKey(36, QStringLiteral("\r"), false, false);
+        stage = 2;
+    } else if (stage == 2 && elapsedUS > kRedirectUS) {
+        redirect_to_entry_routine(host);
+        stage = 0;
+    }
+}
+
+}  // namespace
+
+// Backspace is key code 51; the letters go as key code 0, which the view
+// passes on unchanged with the letter as the character.
+const VerifyTypedKey kStorageNameKeys[kStorageTypedKeys] = {
+    {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08},
+    {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08},
+    {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08}, {51, 0x08},
+    {0, u'T'},  {0, u'E'},  {0, u'S'},  {0, u'T'},  {36, 0x0D}};
+
+void verify_storage_script(VerifyHost& host, uint64_t elapsedUS) {
+    require(elapsedUS < kStorageLimitUS, QStringLiteral("A entrada de nome não concluiu a verificação"));
+    uint32_t& stage = *host.state().stage;
+    if (host.flags().storageCheck == 3)
+        reading_run(host, stage, elapsedUS);
+    else
+        writing_run(host, stage, elapsedUS);
+}
+
+void verify_storage(VerifyHost& host) {
+    const GuestState& guest = host.guest();
+    uint32_t record = 0;
+    require(verify_preferences_record(guest, &record), QStringLiteral("Preferências não carregadas"));
+
+    // A record so high that its fields wrap around the address space matches nothing.
+    const bool fits = record <= UINT32_MAX - (kBestScoreOffset + 4);
+    uint32_t score = 0;
+    const bool scoreRead = fits && ppc_load32_unaligned(&guest, record + kBestScoreOffset, &score) == 0;
+    // A byte outside guest memory is a mismatch, never a read past the end.
+    static constexpr uint8_t kExpectedName[5] = {'T', 'E', 'S', 'T', 0};
+    bool nameMatches = fits;
+    for (uint32_t i = 0; i < sizeof kExpectedName; ++i) {
+        uint32_t byte = 0;
+        nameMatches = nameMatches && ppc_load8(&guest, record + kHighScoresOffset + i, &byte) == 0 &&
+                      byte == kExpectedName[i];
+    }
+    require(scoreRead && score == kEnteredScore && nameMatches,
+            QStringLiteral("Nome ou pontuação não preservados"));
+
+    const bool writing = host.flags().storageCheck == 2;
+    const QJsonObject report{{"score", qint64(score)},
+                             {"name", QStringLiteral("TEST")},
+                             {"restored", writing ? 0 : 1},
+                             {"assets_root", host.assetsRoot()},
+                             {"data_directory", host.dataDirectory()}};
+    require(
+        write_json_report(
+            host, writing ? QStringLiteral("storage-written.json") : QStringLiteral("storage-restored.json"),
+            report),
+        QStringLiteral("Falha ao gravar resultado de teste"));
+    host.captureNamed(writing ? QStringLiteral("score-entered.png") : QStringLiteral("scores-restored.png"));
+    host.terminate();
+}
