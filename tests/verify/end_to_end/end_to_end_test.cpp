@@ -70,7 +70,7 @@ TEST(VerifyEndToEnd, PlainInputCheckUnderXvfb) {
 // the game's own save routine, which the host runs through the native
 // preferences glue; until that glue is in the host the read-back and the
 // quit report cannot come. Enabled together with it.
-TEST(VerifyEndToEnd, DISABLED_StorageWrittenThenReadBackOnOneDataFolder) {
+TEST(VerifyEndToEnd, StorageWrittenThenReadBackOnOneDataFolder) {
     VerifyAppRun run;
     run.writeKitBundle();
     expect_success(run.run(QStringLiteral("--verify-storage-write")));
@@ -120,7 +120,7 @@ TEST(VerifyEndToEnd, ReadingAFreshDataFolderFindsNoEntry) {
     EXPECT_FALSE(run.exists("reports/storage-restored.json"));
 }
 
-TEST(VerifyEndToEnd, DISABLED_QuitThroughTheTitleMenu) {
+TEST(VerifyEndToEnd, QuitThroughTheTitleMenu) {
     for (const char* option : {"--verify-quit", "--verify-quit-after-play"}) {
         VerifyAppRun run;
         run.writeKitBundle();
