@@ -23,8 +23,8 @@ uint32_t call_native_routine(Host& host, uint32_t routine, uint32_t first, uint3
     if constexpr (requires { host.runNativeRoutine(routine, first, second); })
         return host.runNativeRoutine(routine, first, second);
     else
-        throw MazzleProbe(QStringLiteral("Rotina original indisponível em %1")
-                              .arg(routine, 8, 16, QLatin1Char('0')));
+        throw MazzleProbe(
+            QStringLiteral("Rotina original indisponível em %1").arg(routine, 8, 16, QLatin1Char('0')));
 }
 
 class ProbeVerifyHost : public VerifyHost {

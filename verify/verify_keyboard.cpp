@@ -39,10 +39,15 @@ Player read_player(const GuestState& guest) {
     return {int32_t(x), int32_t(y), int32_t(direction)};
 }
 
-void down(VerifyHost& host, uint8_t key) { verify_post_test_key(host, key, false, false); }
-void repeat(VerifyHost& host, uint8_t key) { verify_post_test_key(host, key, true, false); }
-void release(VerifyHost& host, uint8_t key) { verify_post_test_key(host, key, false, true); }
-
+void down(VerifyHost& host, uint8_t key) {
+    verify_post_test_key(host, key, false, false);
+}
+void repeat(VerifyHost& host, uint8_t key) {
+    verify_post_test_key(host, key, true, false);
+}
+void release(VerifyHost& host, uint8_t key) {
+    verify_post_test_key(host, key, false, true);
+}
 
 void write_report(VerifyHost& host) {
     const QJsonObject report{{"samples", *host.state().keyboardSamples},
@@ -60,59 +65,61 @@ void act(VerifyHost& host, uint32_t stage, uint32_t c, const Player& player) {
     const VerifyState state = host.state();
     const uint32_t queued = host.queuedEvents();
     switch (stage) {
-    case 0:
-        host.sendWindowMouseDown(QPointF(320, 215));
-        break;
-    case 1:
-        down(host, kReturn);
-        break;
-    case 2:
-        down(host, kRight);
-        break;
-    case 3:
-        repeat(host, kRight);
-        down(host, kLeft);
-        break;
-    case 4:
-        require(c == kLeftChar,
-                     QStringLiteral("Seta esquerda bloqueada após repetição: caractere %1, fila %2")
-                         .arg(c, 0, 16)
-                         .arg(queued));
-        for (uint32_t i = 0; i < kRepeatBurst; ++i) repeat(host, kLeft);
-        down(host, kRight);
-        break;
-    case 5:
-        require(c == kRightChar,
-                     QStringLiteral("Seta direita perdida após 100 repetições: caractere %1, fila %2, pendente %3")
-                         .arg(c, 0, 16)
-                         .arg(queued)
-                         .arg(host.eventPending()));
-        repeat(host, kRight);
-        release(host, kRight);
-        down(host, kDown);
-        *state.keyboardY = player.y;
-        break;
-    case 6:
-        require(c == kDownChar, QStringLiteral("Seta para baixo não chegou ao código original"));
-        require(player.y > *state.keyboardY + kLeastMove, QStringLiteral("O jogador não se deslocou para baixo"));
-        *state.keyboardY = player.y;
-        repeat(host, kDown);
-        down(host, kUp);
-        break;
-    case 7:
-        require(c == kUpChar, QStringLiteral("Seta para cima não chegou ao código original"));
-        require(player.y < *state.keyboardY - kLeastMove,
-                QStringLiteral("O jogador não inverteu o movimento para cima"));
-        down(host, kLeft);
-        break;
-    case 8:
-        require(c == kLeftChar, QStringLiteral("Seta esquerda deixou de responder"));
-        down(host, kRight);
-        break;
-    default:
-        require(c == kRightChar, QStringLiteral("Seta direita deixou de responder"));
-        write_report(host);
-        break;
+        case 0:
+            host.sendWindowMouseDown(QPointF(320, 215));
+            break;
+        case 1:
+            down(host, kReturn);
+            break;
+        case 2:
+            down(host, kRight);
+            break;
+        case 3:
+            repeat(host, kRight);
+            down(host, kLeft);
+            break;
+        case 4:
+            require(c == kLeftChar,
+                    QStringLiteral("Seta esquerda bloqueada após repetição: caractere %1, fila %2")
+                        .arg(c, 0, 16)
+                        .arg(queued));
+            for (uint32_t i = 0; i < kRepeatBurst; ++i) repeat(host, kLeft);
+            down(host, kRight);
+            break;
+        case 5:
+            require(
+                c == kRightChar,
+                QStringLiteral("Seta direita perdida após 100 repetições: caractere %1, fila %2, pendente %3")
+                    .arg(c, 0, 16)
+                    .arg(queued)
+                    .arg(host.eventPending()));
+            repeat(host, kRight);
+            release(host, kRight);
+            down(host, kDown);
+            *state.keyboardY = player.y;
+            break;
+        case 6:
+            require(c == kDownChar, QStringLiteral("Seta para baixo não chegou ao código original"));
+            require(player.y > *state.keyboardY + kLeastMove,
+                    QStringLiteral("O jogador não se deslocou para baixo"));
+            *state.keyboardY = player.y;
+            repeat(host, kDown);
+            down(host, kUp);
+            break;
+        case 7:
+            require(c == kUpChar, QStringLiteral("Seta para cima não chegou ao código original"));
+            require(player.y < *state.keyboardY - kLeastMove,
+                    QStringLiteral("O jogador não inverteu o movimento para cima"));
+            down(host, kLeft);
+            break;
+        case 8:
+            require(c == kLeftChar, QStringLiteral("Seta esquerda deixou de responder"));
+            down(host, kRight);
+            break;
+        default:
+            require(c == kRightChar, QStringLiteral("Seta direita deixou de responder"));
+            write_report(host);
+            break;
     }
 }
 

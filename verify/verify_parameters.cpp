@@ -52,7 +52,8 @@ QString hud_lives(const GuestState& guest) {
     uint8_t bytes[game_globals::hudLives.size];
     size_t length = 0;
     for (uint32_t byte = 0; length < sizeof bytes; ++length) {
-        if (ppc_load8(&guest, game_globals::hudLives.address + uint32_t(length), &byte) != 0 || byte == 0) break;
+        if (ppc_load8(&guest, game_globals::hudLives.address + uint32_t(length), &byte) != 0 || byte == 0)
+            break;
         bytes[length] = uint8_t(byte);
     }
     char utf8[sizeof bytes * 3 + 1];
@@ -68,11 +69,8 @@ struct AwardStep {
 };
 
 void check_awards(VerifyHost& host, const GameParameters& p) {
-    const AwardStep steps[] = {{p.firstAward - 1, 0},
-                               {1, 1},
-                               {p.secondAward - p.firstAward - 1, 1},
-                               {1, 2},
-                               {p.awardInterval, 3}};
+    const AwardStep steps[] = {
+        {p.firstAward - 1, 0}, {1, 1}, {p.secondAward - p.firstAward - 1, 1}, {1, 2}, {p.awardInterval, 3}};
     const GuestState& guest = host.guest();
     int64_t total = 0;
     for (uint32_t k = 0; k < std::size(steps); ++k) {
@@ -83,7 +81,10 @@ void check_awards(VerifyHost& host, const GameParameters& p) {
         const bool livesRead = read_s16(guest, game_globals::lives.address, &lives);
         const bool scoreRead = read_u32(guest, game_globals::score.address, &score);
         require(livesRead && lives == int64_t(p.lives) + steps[k].extraLives && scoreRead && score == total,
-                QStringLiteral("Vida extra incorreta na etapa %1: vidas %2, pontos %3").arg(k).arg(lives).arg(score));
+                QStringLiteral("Vida extra incorreta na etapa %1: vidas %2, pontos %3")
+                    .arg(k)
+                    .arg(lives)
+                    .arg(score));
     }
 }
 
@@ -102,8 +103,9 @@ void check_game(VerifyHost& host) {
     int64_t firstAward = 0;
     int64_t score = 0;
     require(read_s16(guest, game_globals::lives.address, &lives) && lives == p.lives &&
-                read_u32(guest, game_globals::extraLifeStep.address, &firstAward) && firstAward == p.firstAward &&
-                read_u32(guest, game_globals::score.address, &score) && score == 0,
+                read_u32(guest, game_globals::extraLifeStep.address, &firstAward) &&
+                firstAward == p.firstAward && read_u32(guest, game_globals::score.address, &score) &&
+                score == 0,
             QStringLiteral("Os parâmetros não chegaram ao estado da partida original"));
 
     const QString hud = hud_lives(guest);

@@ -13,10 +13,10 @@
 
 // The bundle's three parameters and the award scores derived from them.
 struct GameParameters {
-    uint32_t lives = 0;           // L
-    uint32_t firstAward = 0;      // G
-    uint32_t awardInterval = 0;   // H
-    uint32_t secondAward = 0;     // I: H when G < H, else 2 x H
+    uint32_t lives = 0;          // L
+    uint32_t firstAward = 0;     // G
+    uint32_t awardInterval = 0;  // H
+    uint32_t secondAward = 0;    // I: H when G < H, else 2 x H
     uint32_t thirdAward() const { return secondAward + awardInterval; }
 };
 

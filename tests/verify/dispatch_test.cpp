@@ -76,7 +76,8 @@ TEST(VerifyDispatch, AModeWithoutItsCheckFailsInsteadOfRunningForever) {
     FakeVerifyHost host;
     host.modeFlags = {.verify = true, .longCheck = true};
     VerifyHarness harness(host, verify_checks());
-    EXPECT_EQ(failure_of([&] { harness.verifyInput(1); }), "Verificação indisponível nesta versão: long-play");
+    EXPECT_EQ(failure_of([&] { harness.verifyInput(1); }),
+              "Verificação indisponível nesta versão: long-play");
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ class FakeVerifyHost : public VerifyHost {
 
     VerifyFlags flags() const override { return modeFlags; }
     VerifyState state() override {
-        return {&stage, &frame, &storageStarted, &keyboardSamples, &keyboardSampleUS, &decodedKey, &keyboardY};
+        return {&stage,      &frame,    &storageStarted, &keyboardSamples, &keyboardSampleUS,
+                &decodedKey, &keyboardY};
     }
     QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
     QString dataDirectory() const override { return QStringLiteral("/data/folder"); }

@@ -70,8 +70,9 @@ TEST(Help, PagesForwardWrapsBothWaysAndReturnsToTheMenu) {
     EXPECT_EQ(help.host.inputs[16].point, QPointF(258, 426));
     EXPECT_EQ(help.host.inputs[17].point, QPointF(320, 426));
     EXPECT_EQ(help.host.captures, (std::vector<std::string>{"help-first.png", "help-last.png"}));
-    EXPECT_EQ(help.host.reports.at("help-verified.json"),
-              R"({"all_pages_rendered":true,"forward_backward_wrap":true,"pages":15,"returned_to_menu":true})");
+    EXPECT_EQ(
+        help.host.reports.at("help-verified.json"),
+        R"({"all_pages_rendered":true,"forward_backward_wrap":true,"pages":15,"returned_to_menu":true})");
 }
 
 TEST(Help, StagesActAtTheirTimes) {

@@ -144,8 +144,10 @@ TEST(Keyboard, SamplesAreAtLeast100msApartAndZeroWithoutAPlayer) {
     verify_keyboard(check.host, 100001);
     ASSERT_EQ(check.host.keyboardSamples.size(), 1);
     const QJsonObject first = check.host.keyboardSamples[0].toObject();
-    EXPECT_EQ(first, (QJsonObject{{"us", 100001}, {"x", 0}, {"y", 0}, {"direction", 0},
-                                  {"last_character", 30}, {"queued", 3}}));
+    EXPECT_EQ(
+        first,
+        (QJsonObject{
+            {"us", 100001}, {"x", 0}, {"y", 0}, {"direction", 0}, {"last_character", 30}, {"queued", 3}}));
 
     check.host.memory.write32(game_globals::actors.address, kPlayer);
     check.place(-5, 300, 4);

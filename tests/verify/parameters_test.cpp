@@ -17,7 +17,9 @@ namespace gg = game_globals;
 constexpr uint32_t kLastAwardScore = 0x1002CF90;
 
 QJsonObject entry(QJsonValue lives, QJsonValue first, QJsonValue interval) {
-    return {{"vidas_iniciais", lives}, {"pontos_primeira_vida_extra", first}, {"pontos_entre_vidas_extras", interval}};
+    return {{"vidas_iniciais", lives},
+            {"pontos_primeira_vida_extra", first},
+            {"pontos_entre_vidas_extras", interval}};
 }
 
 // A game on screen 2 just started with `lives`, score 0 and the first award
@@ -161,7 +163,8 @@ TEST(GameParameters, TheRunningGameMustHoldTheValues) {
     };
     const Row rows[] = {
         {"six lives", 6, 10000, "05", 0, "Os parâmetros não chegaram ao estado da partida original"},
-        {"another first award", 5, 20000, "05", 0, "Os parâmetros não chegaram ao estado da partida original"},
+        {"another first award", 5, 20000, "05", 0,
+         "Os parâmetros não chegaram ao estado da partida original"},
         {"already scored", 5, 10000, "05", 10, "Os parâmetros não chegaram ao estado da partida original"},
         {"5 without its zero", 5, 10000, "VIDAS 5", 0, "O HUD não mostrou as vidas configuradas"},
         {"05 in any text", 5, 10000, "VIDAS 05", 0, ""},

@@ -239,8 +239,9 @@ TEST(VerifyEndToEnd, HelpPagesThroughTheKitGame) {
     VerifyAppRun run;
     run.writeKitBundle();
     expect_success(run.run(QStringLiteral("--verify-help")));
-    EXPECT_EQ(run.text("reports/help-verified.json"),
-              R"({"all_pages_rendered":true,"forward_backward_wrap":true,"pages":15,"returned_to_menu":true})");
+    EXPECT_EQ(
+        run.text("reports/help-verified.json"),
+        R"({"all_pages_rendered":true,"forward_backward_wrap":true,"pages":15,"returned_to_menu":true})");
     for (const char* capture : {"reports/help-first.png", "reports/help-last.png"})
         EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at(capture)))), 100) << capture;
 }
@@ -272,7 +273,8 @@ TEST(VerifyEndToEnd, DISABLED_GameParametersOfTheKitBundle) {
     EXPECT_EQ(report["second_award_score"].toInt(), 50000);
     EXPECT_EQ(report["third_award_score"].toInt(), 100000);
     EXPECT_TRUE(report["initial_lives_in_hud"].toString().contains(QStringLiteral("05")));
-    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/parameters-initial-lives.png")))), 100);
+    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/parameters-initial-lives.png")))),
+              100);
 }
 
 TEST(VerifyEndToEnd, GameParametersReachTheAwardTest) {
@@ -283,7 +285,8 @@ TEST(VerifyEndToEnd, GameParametersReachTheAwardTest) {
     EXPECT_TRUE(result.standardError.contains(QStringLiteral("Rotina original indisponível em 1000c24c")))
         << result.standardError.toStdString();
     // The variables and the display held: the capture before the steps exists.
-    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/parameters-initial-lives.png")))), 100);
+    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/parameters-initial-lives.png")))),
+              100);
     EXPECT_FALSE(run.exists("reports/parameters-verified.json"));
 }
 
