@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "app/bundle.h"
 #include "app/probe_audio.h"
 #include "app/probe_folders.h"
 #include "app/probe_host.h"
@@ -14,6 +15,17 @@
 #include "verify/verify_harness.h"
 
 namespace {
+
+// The host's call-in of a game routine, once the application has one; until
+// then a check that needs it fails with this message instead of passing.
+template <typename Host>
+uint32_t call_native_routine(Host& host, uint32_t routine, uint32_t first, uint32_t second) {
+    if constexpr (requires { host.runNativeRoutine(routine, first, second); })
+        return host.runNativeRoutine(routine, first, second);
+    else
+        throw MazzleProbe(
+            QStringLiteral("Rotina original indisponível em %1").arg(routine, 8, 16, QLatin1Char('0')));
+}
 
 class ProbeVerifyHost : public VerifyHost {
   public:
@@ -33,10 +45,15 @@ class ProbeVerifyHost : public VerifyHost {
         return flags;
     }
     VerifyState state() override {
-        return {&host_._verifyStage, &host_._verifyFrame, &host_._storageStarted};
+        return {&host_._verifyStage,     &host_._verifyFrame,      &host_._storageStarted,
+                &host_._keyboardSamples, &host_._keyboardSampleUS, &host_._decodedKey,
+                &host_._keyboardY};
     }
     QString assetsRoot() const override { return host_._root; }
     QString dataDirectory() const override { return host_._prefsPath; }
+    QJsonValue infoDictionaryValue(const QString& key) const override {
+        return Bundle::main_bundle().objectForInfoDictionaryKey(key);
+    }
 
     GuestState& guest() override { return host_._state; }
     RunControl& control() override { return host_._control; }
@@ -56,6 +73,8 @@ class ProbeVerifyHost : public VerifyHost {
         }
         return counters;
     }
+    uint32_t queuedEvents() const override { return uint32_t(host_._view->events.size()); }
+    uint32_t eventPending() const override { return exploration_event_pending(host_._exploration); }
 
     void postQueuedMouseDown(QPointF point) override { post_queued_mouse_down(*host_._view, point); }
     void postQueuedKey(uint8_t keyCode, const QString& text) override {
@@ -77,6 +96,9 @@ class ProbeVerifyHost : public VerifyHost {
     bool windowIsKey() const override { return host_._window && host_._window->isActiveWindow(); }
 
     void savePreferences() override { host_.savePreferences(); }
+    uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second) override {
+        return call_native_routine(host_, routine, first, second);
+    }
     QByteArray environment(const char* name) const override { return qgetenv(name); }
     void terminate() override { host_.terminate(); }
     bool terminating() const override { return host_._terminating || host_._failed; }

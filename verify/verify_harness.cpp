@@ -1,12 +1,18 @@
 #include "verify/verify_harness.h"
 
 #include "app/probe_host.h"
+#include "verify/verify_help.h"
+#include "verify/verify_keyboard.h"
+#include "verify/verify_parameters.h"
 #include "verify/verify_plain_input.h"
 #include "verify/verify_quit.h"
 #include "verify/verify_storage.h"
 
 VerifyChecks verify_checks() {
     VerifyChecks checks;
+    checks.gameParameters = verify_game_parameters;
+    checks.help = verify_help;
+    checks.keyboard = verify_keyboard;
     checks.quit = verify_quit;
     checks.storage = verify_storage_script;
     checks.plainInput = verify_plain_input;

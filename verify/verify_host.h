@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QPointF>
 #include <QString>
 #include <array>
@@ -36,6 +38,13 @@ struct VerifyState {
     uint32_t* stage = nullptr;       // the running check's script stage
     QByteArray* frame = nullptr;     // the 640 x 480 RGBA snapshot, empty until taken
     bool* storageStarted = nullptr;  // the writing run has redirected the game
+    // The keyboard check's: its samples (the failure report writes them too),
+    // the time of the last one, the last arrow the game's play loop took (the
+    // frame loop writes it) and the player's remembered y.
+    QJsonArray* keyboardSamples = nullptr;
+    uint64_t* keyboardSampleUS = nullptr;
+    uint32_t* decodedKey = nullptr;
+    int32_t* keyboardY = nullptr;
 };
 
 class VerifyHost {
@@ -47,6 +56,8 @@ class VerifyHost {
     virtual VerifyState state() = 0;
     virtual QString assetsRoot() const = 0;     // the unpacked runtime root
     virtual QString dataDirectory() const = 0;  // the data folder
+    // The value of `key` in the application bundle's information dictionary.
+    virtual QJsonValue infoDictionaryValue(const QString& key) const = 0;
 
     // ---- Guest state and run control ----
     virtual GuestState& guest() = 0;
@@ -54,6 +65,9 @@ class VerifyHost {
 
     // ---- Counters ----
     virtual VerifyCounters counters() const = 0;
+    // Records waiting in the view's input queue, and in the session's mailbox.
+    virtual uint32_t queuedEvents() const = 0;
+    virtual uint32_t eventPending() const = 0;
 
     // ---- Input. Points are in 640 x 480 game units, scaled to the view. ----
     // Application queue: delivered by the event loop after the current tick.
@@ -79,6 +93,8 @@ class VerifyHost {
 
     // ---- Call-ins, environment, quit ----
     virtual void savePreferences() = 0;
+    // Runs a game routine on the live guest state to its return; its answer is r3.
+    virtual uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second) = 0;
     virtual QByteArray environment(const char* name) const = 0;
     // Asks the application to quit through its gate.
     virtual void terminate() = 0;

@@ -89,9 +89,10 @@ TEST(VerifyDispatch, NoCheckRunsOnceOneAskedToQuit) {
 
 TEST(VerifyDispatch, AModeWithoutItsCheckFailsInsteadOfRunningForever) {
     FakeVerifyHost host;
-    host.modeFlags = {.verify = true, .helpCheck = true};
+    host.modeFlags = {.verify = true, .longCheck = true};
     VerifyHarness harness(host, verify_checks());
-    EXPECT_EQ(failure_of([&] { harness.verifyInput(1); }), "Verificação indisponível nesta versão: help");
+    EXPECT_EQ(failure_of([&] { harness.verifyInput(1); }),
+              "Verificação indisponível nesta versão: long-play");
 }
 
 }  // namespace

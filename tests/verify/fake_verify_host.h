@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,12 +29,18 @@ class FakeVerifyHost : public VerifyHost {
     FakeVerifyHost() : bitmap(640, 480, QImage::Format_RGBA8888) { bitmap.fill(Qt::black); }
 
     VerifyFlags flags() const override { return modeFlags; }
-    VerifyState state() override { return {&stage, &frame, &storageStarted}; }
+    VerifyState state() override {
+        return {&stage,      &frame,    &storageStarted, &keyboardSamples, &keyboardSampleUS,
+                &decodedKey, &keyboardY};
+    }
     QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
     QString dataDirectory() const override { return QStringLiteral("/data/folder"); }
+    QJsonValue infoDictionaryValue(const QString& key) const override { return info.value(key); }
     GuestState& guest() override { return memory.state(); }
     RunControl& control() override { return run; }
     VerifyCounters counters() const override { return counterValues; }
+    uint32_t queuedEvents() const override { return queued; }
+    uint32_t eventPending() const override { return pending; }
 
     void postQueuedMouseDown(QPointF p) override { inputs.push_back({SentInput::kQueue, true, p, 0, {}}); }
     void postQueuedKey(uint8_t code, const QString& text) override {
@@ -55,6 +62,11 @@ class FakeVerifyHost : public VerifyHost {
     bool windowVisible() const override { return visible; }
     bool windowIsKey() const override { return key; }
     void savePreferences() override { ++saves; }
+    // Records the call and runs `routine` when the test gave one.
+    uint32_t runNativeRoutine(uint32_t address, uint32_t first, uint32_t second) override {
+        routineCalls.push_back({address, first, second});
+        return routine ? routine(address, first, second) : 0;
+    }
     QByteArray environment(const char* name) const override {
         const auto found = env.find(name);
         return found == env.end() ? QByteArray() : found->second;
@@ -73,6 +85,18 @@ class FakeVerifyHost : public VerifyHost {
     uint32_t stage = 0;
     QByteArray frame;
     bool storageStarted = false;
+    QJsonArray keyboardSamples;
+    uint64_t keyboardSampleUS = 0;
+    uint32_t decodedKey = 0;
+    int32_t keyboardY = 0;
+    QJsonObject info;
+    uint32_t queued = 0;
+    uint32_t pending = 0;
+    struct RoutineCall {
+        uint32_t address, first, second;
+    };
+    std::vector<RoutineCall> routineCalls;
+    std::function<uint32_t(uint32_t, uint32_t, uint32_t)> routine;
     QImage bitmap;
     bool visible = true;
     bool key = true;

@@ -1,0 +1,14 @@
+// The keyboard check ("--verify-keyboard"): starts a game and drives the
+// player with arrow keys through the window, with repeats, a burst of 100
+// repeats and a release, requiring after each step that the game's own play
+// loop took the expected arrow and that the player moved down and back up.
+// Every 100 ms it keeps a sample of the player, written with the report and,
+// on a failure, by the failure report.
+#pragma once
+
+#include <cstdint>
+
+#include "verify/verify_host.h"
+
+// One call of the check, from the end of a frame tick.
+void verify_keyboard(VerifyHost& host, uint64_t elapsedUS);
