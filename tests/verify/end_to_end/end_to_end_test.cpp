@@ -263,7 +263,7 @@ TEST(VerifyEndToEnd, KeyboardDrivesTheKitPlayer) {
 // The award steps run the game's scoring routine through the host's call-in
 // of game routines, which comes with the native preferences glue; until then
 // the check fails honestly with the call-in's message. Enabled together with it.
-TEST(VerifyEndToEnd, DISABLED_GameParametersOfTheKitBundle) {
+TEST(VerifyEndToEnd, GameParametersOfTheKitBundle) {
     VerifyAppRun run;
     run.writeKitBundle();
     expect_success(run.run(QStringLiteral("--verify-parameters")));
