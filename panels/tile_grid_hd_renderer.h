@@ -11,7 +11,8 @@
 
 class TileGridHDRenderer : public TileGridRenderer {
   public:
-    explicit TileGridHDRenderer(std::unique_ptr<MazzleHDRenderer> renderer) : renderer_(std::move(renderer)) {}
+    explicit TileGridHDRenderer(std::unique_ptr<MazzleHDRenderer> renderer)
+        : renderer_(std::move(renderer)) {}
 
     void drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds) override {
         renderer_->drawEditorBoard(painter, board, bounds);
