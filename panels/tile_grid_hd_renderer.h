@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <array>
 #include <memory>
 
 #include "hd/mazzle_hd_renderer.h"
@@ -14,9 +17,11 @@ class TileGridHDRenderer : public TileGridRenderer {
     explicit TileGridHDRenderer(std::unique_ptr<MazzleHDRenderer> renderer)
         : renderer_(std::move(renderer)) {}
 
-    void drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds) override {
-        renderer_->drawEditorBoard(painter, board, bounds);
-    }
+    // The renderer keeps the board at a whole raster scale (3 for a 640-point
+    // canvas at 2x), which would be scaled down smoothly at every repaint;
+    // the board is kept here once more at the target's own pixel size, so an
+    // unchanged board is a plain copy.
+    void drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds) override;
     void drawEditorTile(QPainter& painter, uint32_t code, const QRectF& bounds) override {
         renderer_->drawEditorTile(painter, code, bounds);
     }
@@ -25,6 +30,9 @@ class TileGridHDRenderer : public TileGridRenderer {
 
   private:
     std::unique_ptr<MazzleHDRenderer> renderer_;
+    QImage board_;  // the last board at device pixels, or null
+    std::array<uint8_t, MazzleHDRenderer::kBoardCells> boardBytes_{};
+    QSize boardSize_;
 };
 
 // Factories for the level editor: each call makes a renderer from the
