@@ -1,15 +1,19 @@
-// Benchmarks of the level editor's canvas: a whole repaint into a 2x
-// surface, as on a high-density display, run inside a QApplication
-// (offscreen unless the caller chose a platform).
+// Benchmarks of the level editor's canvas, from the atlas and through the HD
+// renderer: a whole repaint into a 2x surface, as on a high-density display,
+// run inside a QApplication (offscreen unless the caller chose a platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
+#include <array>
 #include <memory>
+#include <string>
 
 #include "panels/macos_level_editor/level_document.h"
 #include "panels/macos_level_editor/level_file.h"
 #include "panels/tile_grid.h"
+#include "panels/tile_grid_hd_renderer.h"
+#include "tests/kit/hd_geometry_writer.h"
 
 namespace {
 
@@ -66,6 +70,39 @@ void BM_CanvasRepaintAtlasAfterTileChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CanvasRepaintAtlasAfterTileChange)->Unit(benchmark::kMillisecond);
+
+// The HD canvas over the kit's maze and geometry asset.
+struct HDCanvasBench : CanvasBench {
+    HDCanvasBench() : CanvasBench(kit_renderer()) {
+        const std::array<uint8_t, kKitBoardCells> board = kit_maze_board();
+        for (int i = 0; i < 300; ++i) document->setTile(board[static_cast<size_t>(i)], i % 20, i / 20);
+    }
+    static std::unique_ptr<TileGridRenderer> kit_renderer() {
+        const std::string json = kit_geometry_json();
+        return tileGridHDRenderers(QByteArray(json.data(), static_cast<qsizetype>(json.size())))();
+    }
+};
+
+void BM_CanvasRepaintHDCached(benchmark::State& state) {
+    HDCanvasBench bench;
+    bench.repaint();  // traces and rasterises the board once
+    for (auto _ : state) bench.repaint();
+}
+BENCHMARK(BM_CanvasRepaintHDCached)->Unit(benchmark::kMillisecond);
+
+// Each repaint follows a change of one cell between floor and a wall cross,
+// so the walls are retraced and the board rasterised again every time.
+void BM_CanvasRepaintHDAfterTileChange(benchmark::State& state) {
+    HDCanvasBench bench;
+    const uint8_t cross = kit_code_for_connections(kKitNorth | kKitEast | kKitSouth | kKitWest);
+    uint8_t tile = 0;
+    for (auto _ : state) {
+        tile = tile == 0 ? cross : 0;
+        bench.document->setTile(tile, 10, 7);
+        bench.repaint();
+    }
+}
+BENCHMARK(BM_CanvasRepaintHDAfterTileChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
