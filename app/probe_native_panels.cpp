@@ -2,10 +2,15 @@
 // MazzleLevelEditor, each held by the sheet the host owns.
 #include "app/probe_native_panels.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QRandomGenerator>
 #include <memory>
 
+#include "app/bundle.h"
 #include "panels/preferences_panel.h"
+#include "panels/tile_grid_hd_renderer.h"
 
 namespace {
 
@@ -33,6 +38,17 @@ class EditorSheet : public ProbeEditorSheet {
     std::unique_ptr<MazzleLevelEditor> editor_;
 };
 
+// The editor's grids draw through HD renderers of their own over the bundle's
+// geometry; without a usable asset they draw from the atlas.
+TileGridRendererFactory editor_renderers() {
+    const QByteArray folder = Bundle::main_bundle().folder().toUtf8();
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    TileGridRendererFactory factory = tileGridHDRenderersFromFile(fd, "HDGeometry.json");
+    close(fd);
+    return factory;
+}
+
 }  // namespace
 
 ProbeNativePanels probe_native_panels() {
@@ -43,7 +59,7 @@ ProbeNativePanels probe_native_panels() {
     };
     panels.editor = [](const QList<LevelSource>& sources, const QString& directory,
                        const QImage& atlas) -> ProbeEditorSheet* {
-        auto editor = MazzleLevelEditor::initWithSources(sources, directory, atlas);
+        auto editor = MazzleLevelEditor::initWithSources(sources, directory, atlas, editor_renderers());
         return editor ? new EditorSheet(std::move(editor)) : nullptr;
     };
     panels.draw = [](uint32_t count) { return QRandomGenerator::global()->bounded(count); };
