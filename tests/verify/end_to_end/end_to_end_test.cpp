@@ -277,17 +277,4 @@ TEST(VerifyEndToEnd, GameParametersOfTheKitBundle) {
               100);
 }
 
-TEST(VerifyEndToEnd, GameParametersReachTheAwardTest) {
-    VerifyAppRun run;
-    run.writeKitBundle();
-    const AppRunResult result = run.run(QStringLiteral("--verify-parameters"));
-    if (result.status == 0) GTEST_SKIP() << "the call-in is in: the enabled run above covers it";
-    EXPECT_TRUE(result.standardError.contains(QStringLiteral("Rotina original indisponível em 1000c24c")))
-        << result.standardError.toStdString();
-    // The variables and the display held: the capture before the steps exists.
-    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/parameters-initial-lives.png")))),
-              100);
-    EXPECT_FALSE(run.exists("reports/parameters-verified.json"));
-}
-
 }  // namespace
