@@ -34,8 +34,6 @@ constexpr int32_t kMaxFrameEntries = 512;
 
 }  // namespace
 
-void MazzleHDRenderer::snapshotPreviousScene(int32_t, int32_t) {}
-
 void MazzleHDRenderer::updateWithState(const GuestState* state) {
     // 1. The checked range must lie wholly in guest memory.
     if (state == nullptr || state->bytes == nullptr || state->base > kCheckedFirst ||

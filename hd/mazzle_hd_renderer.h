@@ -11,11 +11,14 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,6 +117,33 @@ class MazzleHDRenderer {
     void paintSequenceEyes(QPainter& painter, int eyeCode) const;
     void paintTransition(QPainter& painter) const;
 
+    // Scene composition. The view draws the game's own picture into `bounds`
+    // and then calls drawInBounds, which draws the current scene over it and
+    // fades out the snapshot of the previous one. drawSceneInBounds draws the
+    // scene alone: the menus, or the gameplay layers composited from raster
+    // caches at the target's pixel density. Neither draws anything while HD
+    // drawing is off or the frame is unsupported.
+    void drawInBounds(QPainter& painter, const QRectF& bounds);
+    void drawSceneInBounds(QPainter& painter, const QRectF& bounds);
+    static constexpr double kCrossFadeSeconds = 0.18;
+    // How long the snapshot is held whole over unsupported gameplay frames
+    // before it is dropped and the game's own picture shows.
+    static constexpr double kUnsupportedHoldSeconds = 1.0;
+
+    // Editor drawing, in the editor's own renderers: a whole 20 x 15 board in
+    // 560 x 420 units, or one tile code in a 28 x 28 cell, each drawn into
+    // `bounds` from a cached image at the view's pixel density.
+    int64_t editorResolution(const QPainter& painter, const QRectF& bounds, double logicalWidth) const;
+    void paintEditorBoard(QPainter& painter) const;
+    // Null, or 300 tile codes.
+    void drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds);
+    void drawEditorTile(QPainter& painter, uint32_t code, const QRectF& bounds);
+
+    // The clock of the cross-fade, in seconds; the monotonic clock unless a
+    // test sets its own.
+    using SceneClock = std::function<double()>;
+    void setClock(SceneClock clock) { clock_ = std::move(clock); }
+
     // The tracer's polyline callback (context: a MazePathContext).
     static void appendMazePath(void* context, const float* points, int32_t count);
     static QPointF located(const MazePathContext& context, float x, float y);
@@ -151,6 +181,15 @@ class MazzleHDRenderer {
     uint32_t score() const { return score_; }
     const QImage& transientArt() const { return transientArt_; }
     const QImage& wallImage() const { return wallImage_; }
+    const QHash<QString, QImage>& artCache() const { return artCache_; }
+    int64_t rasterScale() const { return rasterScale_; }
+    int64_t presentationScale() const { return presentationScale_; }
+    const QImage& transitionImage() const { return transitionImage_; }
+    double transitionStart() const { return transitionStart_; }
+    const QImage& editorImage() const { return editorImage_; }
+    int64_t editorScale() const { return editorScale_; }
+    const std::optional<std::array<uint8_t, kBoardCells>>& editorBoard() const { return editorBoard_; }
+    const QHash<QString, QImage>& editorTiles() const { return editorTiles_; }
 
     // Tests replace the tracer to count retraces or inject failures.
     void setMazeTracer(MazeTraceFunction tracer) { mazeTracer_ = tracer; }
@@ -158,9 +197,8 @@ class MazzleHDRenderer {
   private:
     MazzleHDRenderer() = default;
 
-    // The cross-fade snapshot of the previous scene belongs between reading
-    // the screen and storing it. Scene composition is not part of the
-    // renderer yet, so this step takes no snapshot.
+    // After a supported frame, a change of screen (or of level in gameplay)
+    // keeps the previous scene as the cross-fade's snapshot.
     void snapshotPreviousScene(int32_t screen, int32_t levelNumber);
     // Steps of the update; the bool ones answer false for an unsupported frame.
     void readHighScores(const GuestState* state);
@@ -217,4 +255,18 @@ class MazzleHDRenderer {
     bool enabled_ = false;
     QPointF pointer_;
     MazeTraceFunction mazeTracer_ = hd_maze_trace;
+
+    // Scene composition: the layers above the walls, one cached cell image
+    // per key, and the actor cell's picture.
+    void drawGameplayLayers(QPainter& painter, int64_t scale);
+    const QImage& cachedArt(const QString& key, int64_t scale, const std::function<void(QPainter&)>& paint);
+    void paintActorCell(QPainter& painter, int slot, int phase) const;
+    SceneClock clock_ = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    // When the snapshot began to be held over unsupported gameplay frames.
+    std::optional<double> holdStart_;
+    // The cells the last transient-art copy kept pixels in: only they are
+    // drawn, and an empty overlay is skipped.
+    QRect transientArtBox_;
 };

@@ -34,6 +34,7 @@ void MazzleHDRenderer::preserveTransientArtFromBitmap(const QImage* bitmap) {
         transientArt_ = QImage(kPictureWidth, kPictureHeight, QImage::Format_RGBA8888);
     if (transientArt_.isNull()) return;
     for (int y = 0; y < kPictureHeight; ++y) std::memset(transientArt_.scanLine(y), 0, kPictureWidth * 4);
+    transientArtBox_ = QRect();
     if (ready_ || gameOver_ || nameEntry_ || completed_) return;
     const int tile = static_cast<int>(tileSize_);
     const int left = static_cast<int>(originX_), top = static_cast<int>(originY_);
@@ -47,6 +48,7 @@ void MazzleHDRenderer::preserveTransientArtFromBitmap(const QImage* bitmap) {
                 const uchar* pixel = source + 4 * x;
                 if ((pixel[0] | pixel[1] | pixel[2]) == 0 || in_actor_box(actors_, x, y)) continue;
                 std::memcpy(target + 4 * x, pixel, 4);
+                transientArtBox_ |= QRect(x0, y0, tile, tile);
             }
         }
     }

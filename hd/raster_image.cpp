@@ -1,0 +1,70 @@
+#include "hd/raster_image.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace hd_raster {
+
+namespace {
+
+bool whole(double value) {
+    return std::abs(value - std::round(value)) < 1e-6;
+}
+
+}  // namespace
+
+int64_t rasterScale(double devicePixelsPerUnit, double boundsWidth, double logicalWidth) {
+    const double wanted = devicePixelsPerUnit * boundsWidth / logicalWidth;
+    if (!(wanted > static_cast<double>(kMinScale))) return kMinScale;  // also not a number
+    if (wanted >= static_cast<double>(kMaxScale)) return kMaxScale;
+    return static_cast<int64_t>(std::ceil(wanted));
+}
+
+double devicePixelsPerUnit(const QPainter& painter) {
+    const QTransform device = painter.deviceTransform();
+    return std::hypot(device.m11(), device.m12());
+}
+
+int64_t rasterScale(const QPainter& painter, const QRectF& bounds, double logicalWidth) {
+    return rasterScale(devicePixelsPerUnit(painter), bounds.width(), logicalWidth);
+}
+
+QImage rasterImage(int64_t s, const std::function<void(QPainter&)>& draw, double w, double h) {
+    const int width = static_cast<int>(w) * static_cast<int>(s);
+    const int height = static_cast<int>(h) * static_cast<int>(s);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(static_cast<double>(s), static_cast<double>(s));
+    draw(painter);
+    painter.end();
+    return image;
+}
+
+void composite(QPainter& painter, const QImage& image, const QRectF& rect) {
+    if (image.isNull()) return;
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver)
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QTransform device = painter.deviceTransform();
+    const QRectF target = device.mapRect(rect);
+    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0 && whole(target.x()) &&
+        whole(target.y()) && std::abs(target.width() - image.width()) < 1e-6 &&
+        std::abs(target.height() - image.height()) < 1e-6) {
+        // Qt scales an image whenever the transform scales, even when the
+        // result is the image's own size; with the transform undone the draw
+        // is a plain blend of the pixels.
+        const QTransform world = painter.worldTransform();
+        painter.setWorldTransform(device.inverted() * world);
+        painter.drawImage(QPointF(std::round(target.x()), std::round(target.y())), image);
+        painter.setWorldTransform(world);
+    } else {
+        painter.drawImage(rect, image);
+    }
+    if (mode != QPainter::CompositionMode_SourceOver) painter.setCompositionMode(mode);
+}
+
+}  // namespace hd_raster

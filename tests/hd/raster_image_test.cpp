@@ -1,0 +1,90 @@
+#include "hd/raster_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/hd/scene_test_support.h"
+
+namespace {
+
+struct ScaleRow {
+    double devicePixelsPerUnit, boundsWidth, logicalWidth;
+    int64_t expected;
+};
+
+}  // namespace
+
+TEST(RasterScale, CeilingOfDevicePixelsPerUnitLimitedToOneToSix) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ScaleRow rows[] = {
+        {2, 640, 640, 2},   {2, 1280, 640, 4}, {1, 960, 640, 2}, {1, 640, 640, 1},   {6.01, 640, 640, 6},
+        {0.3, 640, 640, 1}, {1, 3841, 640, 6}, {2, 0, 640, 1},   {nan, 640, 640, 1}, {2, 560, 560, 2},
+        {2, 1120, 560, 4},  {2, 32, 28, 3},    {1, 641, 640, 2}, {-3, 640, 640, 1},
+    };
+    for (const ScaleRow& row : rows)
+        EXPECT_EQ(hd_raster::rasterScale(row.devicePixelsPerUnit, row.boundsWidth, row.logicalWidth),
+                  row.expected)
+            << row.devicePixelsPerUnit << " x " << row.boundsWidth << " / " << row.logicalWidth;
+}
+
+TEST(RasterScale, ThePaintersDeviceTransformIncludesTheDevicePixelRatio) {
+    QImage image = device_image(1280, 960, 2);
+    QPainter painter(&image);
+    EXPECT_DOUBLE_EQ(hd_raster::devicePixelsPerUnit(painter), 2);
+    EXPECT_EQ(hd_raster::rasterScale(painter, QRectF(0, 0, 640, 480), 640), 2);
+    EXPECT_EQ(hd_raster::rasterScale(painter, QRectF(0, 0, 1280, 960), 640), 4);
+    // A rotation keeps the length of the x axis.
+    painter.rotate(30);
+    EXPECT_NEAR(hd_raster::devicePixelsPerUnit(painter), 2, 1e-12);
+}
+
+TEST(RasterImage, TransparentPixelsOfTheTruncatedSizeTimesTheScaleDrawnInUnits) {
+    const QImage image = hd_raster::rasterImage(
+        3, [](QPainter& p) { p.fillRect(QRectF(1, 2, 2, 1), Qt::red); }, 10.9, 5.5);
+    ASSERT_EQ(image.size(), QSize(30, 15));
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(image.pixel(0, 0), 0u);
+    EXPECT_EQ(image.pixel(3, 6), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(8, 8), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(9, 8), 0u);
+    EXPECT_EQ(image.pixel(8, 9), 0u);
+}
+
+// The 1:1 shortcut and Qt's scaled path must put the image in the same place:
+// a 4 x 4 image with a red top-left quarter, drawn at several transforms.
+TEST(RasterComposite, SameDevicePixelsWhetherCopiedOneToOneOrScaled) {
+    QImage cell(4, 4, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) cell.setPixel(x, y, qRgb(255, 0, 0));
+    struct Row {
+        double ratio, scale;
+        QRectF rect;
+        QPoint device;  // where the top-left device pixel of the image lands
+    };
+    const Row rows[] = {
+        {1, 1, QRectF(3, 5, 4, 4), QPoint(3, 5)},    // 1:1 at ratio 1
+        {2, 1, QRectF(3, 5, 2, 2), QPoint(6, 10)},   // 1:1 through the device pixel ratio
+        {2, 2, QRectF(1.5, 2, 1, 1), QPoint(6, 8)},  // 1:1 through ratio and scale
+        {1, 1, QRectF(3, 5, 8, 8), QPoint(3, 5)},    // scaled up
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.device.x());
+        QImage target = device_image(20, 20, row.ratio);
+        QPainter painter(&target);
+        painter.scale(row.scale, row.scale);
+        painter.setOpacity(0.5);
+        hd_raster::composite(painter, cell, row.rect);
+        const QTransform world = painter.worldTransform();
+        painter.end();
+        EXPECT_EQ(world, QTransform::fromScale(row.scale, row.scale));  // left as it was
+        const QRgb inside = target.pixel(row.device);
+        EXPECT_NEAR(qAlpha(inside), 128, 1);
+        EXPECT_NEAR(qRed(inside), 128, 1);
+        EXPECT_EQ(target.pixel(row.device - QPoint(1, 1)), 0u);
+        const int size = static_cast<int>(row.rect.width() * row.scale * row.ratio);
+        EXPECT_EQ(target.pixel(row.device + QPoint(size - 1, size - 1)), 0u);  // the transparent quarter
+    }
+}
