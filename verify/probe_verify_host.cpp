@@ -35,6 +35,16 @@ class ProbeVerifyHost : public VerifyHost {
     VerifyState state() override {
         return {&host_._verifyStage, &host_._verifyFrame, &host_._storageStarted};
     }
+    LongPlayFields longPlay() override {
+        ProbeHost& h = host_;
+        return {h._longSamples,        h._longSampleUS,      h._longActionUS,
+                h._longLaunchUS,       h._longTickUS,        h._longGameplayUS,
+                h._longGames,          h._longDeaths,        h._longGameOvers,
+                h._longLevels,         h._longFoodCollected, h._longMaxScore,
+                h._longLastDirection,  h._captureRouteIndex, h._captureDirectionChanges,
+                h._captureRouteEvents, h._longLastLives,     h._longLastFood,
+                h._longLastLevel,      h._longLastScreen};
+    }
     QString assetsRoot() const override { return host_._root; }
     QString dataDirectory() const override { return host_._prefsPath; }
 
@@ -56,6 +66,14 @@ class ProbeVerifyHost : public VerifyHost {
         }
         return counters;
     }
+
+    VerifyDrawCounters drawCounters() const override {
+        if (host_._view == nullptr) return {};  // a failure before the window exists
+        const ProbeView& view = *host_._view;
+        return {view.hdDrawUS,         view.hdDrawCount,     view.classicDrawUS,
+                view.classicDrawCount, view.hdPreparationUS, view.hdPreparationCount};
+    }
+    uint64_t elapsedNowUS() const override { return host_._clock() - host_._startUS; }
 
     void postQueuedMouseDown(QPointF point) override { post_queued_mouse_down(*host_._view, point); }
     void postQueuedKey(uint8_t keyCode, const QString& text) override {

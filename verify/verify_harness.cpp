@@ -1,13 +1,16 @@
 #include "verify/verify_harness.h"
 
 #include "app/probe_host.h"
+#include "verify/verify_long_play.h"
 #include "verify/verify_plain_input.h"
 #include "verify/verify_quit.h"
+#include "verify/verify_session_report.h"
 #include "verify/verify_storage.h"
 
 VerifyChecks verify_checks() {
     VerifyChecks checks;
     checks.quit = verify_quit;
+    checks.longPlay = [](VerifyHost& host, uint64_t elapsedUS) { verify_long_play(host, elapsedUS, {}); };
     checks.storage = verify_storage_script;
     checks.plainInput = verify_plain_input;
     checks.storageVerdict = verify_storage;
@@ -46,6 +49,11 @@ void VerifyHarness::verifyNativePanels(uint64_t elapsedUS) {
     run(checks_.nativePanels, "native-panels", elapsedUS);
 }
 
-// The long-play session report belongs to the long-play check; without it
-// there is no session to report.
-void VerifyHarness::writeSessionReport(const QString&, uint64_t) {}
+// Called from inside the failure report, which must not raise: the report
+// is written as far as it can be, and a failure to write it is dropped.
+void VerifyHarness::writeSessionReport(const QString& name, uint64_t elapsedUS) {
+    try {
+        write_session_report(host_, name, elapsedUS);
+    } catch (const std::exception&) {
+    }
+}

@@ -17,6 +17,7 @@
 #include "app/probe_command_line.h"
 #include "app/probe_test_input.h"
 #include "guest/core/guest_state.h"
+#include "verify/verify_long_play_state.h"
 
 inline constexpr uint32_t kVerifyEffectCount = 12;
 
@@ -38,6 +39,13 @@ struct VerifyState {
     bool* storageStarted = nullptr;  // the writing run has redirected the game
 };
 
+// The view's drawing counters, each since the view was made.
+struct VerifyDrawCounters {
+    uint64_t hdDrawUS = 0, hdDrawCount = 0;
+    uint64_t classicDrawUS = 0, classicDrawCount = 0;
+    uint64_t hdPreparationUS = 0, hdPreparationCount = 0;
+};
+
 class VerifyHost {
   public:
     virtual ~VerifyHost() = default;
@@ -45,6 +53,7 @@ class VerifyHost {
     // ---- Mode, state and folders ----
     virtual VerifyFlags flags() const = 0;
     virtual VerifyState state() = 0;
+    virtual LongPlayFields longPlay() = 0;
     virtual QString assetsRoot() const = 0;     // the unpacked runtime root
     virtual QString dataDirectory() const = 0;  // the data folder
 
@@ -54,6 +63,9 @@ class VerifyHost {
 
     // ---- Counters ----
     virtual VerifyCounters counters() const = 0;
+    virtual VerifyDrawCounters drawCounters() const = 0;
+    // The host clock now, less the start time: the moment of a route event.
+    virtual uint64_t elapsedNowUS() const = 0;
 
     // ---- Input. Points are in 640 x 480 game units, scaled to the view. ----
     // Application queue: delivered by the event loop after the current tick.

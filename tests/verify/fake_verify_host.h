@@ -29,11 +29,14 @@ class FakeVerifyHost : public VerifyHost {
 
     VerifyFlags flags() const override { return modeFlags; }
     VerifyState state() override { return {&stage, &frame, &storageStarted}; }
+    LongPlayFields longPlay() override { return longStore.fields(); }
     QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
     QString dataDirectory() const override { return QStringLiteral("/data/folder"); }
     GuestState& guest() override { return memory.state(); }
     RunControl& control() override { return run; }
     VerifyCounters counters() const override { return counterValues; }
+    VerifyDrawCounters drawCounters() const override { return drawValues; }
+    uint64_t elapsedNowUS() const override { return nowUS; }
 
     void postQueuedMouseDown(QPointF p) override { inputs.push_back({SentInput::kQueue, true, p, 0, {}}); }
     void postQueuedKey(uint8_t code, const QString& text) override {
@@ -69,6 +72,9 @@ class FakeVerifyHost : public VerifyHost {
     RunControl run{};
     VerifyFlags modeFlags{.verify = true};
     VerifyCounters counterValues;
+    VerifyDrawCounters drawValues;
+    uint64_t nowUS = 0;
+    LongPlayStore longStore;
     uint32_t stage = 0;
     QByteArray frame;
     bool storageStarted = false;
