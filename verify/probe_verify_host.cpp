@@ -94,6 +94,14 @@ class ProbeVerifyHost : public VerifyHost {
     bool windowVisible() const override { return host_._window && host_._window->isVisible(); }
     bool windowIsKey() const override { return host_._window && host_._window->isActiveWindow(); }
 
+    void setWindowContentSize(QSize size) override {
+        if (host_._window) host_._window->setContentSize(size);
+    }
+    ProbeRenderer* hdRenderer() override { return host_._renderer.get(); }
+    void redisplayView() override {
+        if (host_._view) host_._view->update();
+    }
+
     void savePreferences() override { host_.savePreferences(); }
     QByteArray environment(const char* name) const override { return qgetenv(name); }
     void terminate() override { host_.terminate(); }

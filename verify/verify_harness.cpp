@@ -1,6 +1,7 @@
 #include "verify/verify_harness.h"
 
 #include "app/probe_host.h"
+#include "verify/verify_hd_variant.h"
 #include "verify/verify_long_play.h"
 #include "verify/verify_plain_input.h"
 #include "verify/verify_quit.h"
@@ -10,7 +11,9 @@
 VerifyChecks verify_checks() {
     VerifyChecks checks;
     checks.quit = verify_quit;
-    checks.longPlay = [](VerifyHost& host, uint64_t elapsedUS) { verify_long_play(host, elapsedUS, {}); };
+    checks.longPlay = [](VerifyHost& host, uint64_t elapsedUS) {
+        verify_long_play(host, elapsedUS, verify_hd_end);
+    };
     checks.storage = verify_storage_script;
     checks.plainInput = verify_plain_input;
     checks.storageVerdict = verify_storage;

@@ -10,11 +10,13 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
 
 #include "app/probe_command_line.h"
+#include "app/probe_renderer.h"
 #include "app/probe_test_input.h"
 #include "guest/core/guest_state.h"
 #include "verify/verify_long_play_state.h"
@@ -88,6 +90,12 @@ class VerifyHost {
     // ---- Window ----
     virtual bool windowVisible() const = 0;
     virtual bool windowIsKey() const = 0;
+    virtual void setWindowContentSize(QSize size) = 0;
+
+    // ---- HD renderer: the view's, or null when the bundle has none ----
+    virtual ProbeRenderer* hdRenderer() = 0;
+    // Marks the view for display, so the next capture draws what the renderer now shows.
+    virtual void redisplayView() = 0;
 
     // ---- Call-ins, environment, quit ----
     virtual void savePreferences() = 0;

@@ -57,6 +57,9 @@ class FakeVerifyHost : public VerifyHost {
     }
     bool windowVisible() const override { return visible; }
     bool windowIsKey() const override { return key; }
+    void setWindowContentSize(QSize size) override { contentSize = size; }
+    ProbeRenderer* hdRenderer() override { return renderer; }
+    void redisplayView() override { ++redisplays; }
     void savePreferences() override { ++saves; }
     QByteArray environment(const char* name) const override {
         const auto found = env.find(name);
@@ -82,6 +85,9 @@ class FakeVerifyHost : public VerifyHost {
     bool visible = true;
     bool key = true;
     bool refuseWrites = false;
+    QSize contentSize;
+    ProbeRenderer* renderer = nullptr;
+    int redisplays = 0;
     std::map<std::string, QByteArray> env;
     std::vector<SentInput> inputs;
     std::map<std::string, QByteArray> reports;
