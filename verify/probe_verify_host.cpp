@@ -8,12 +8,15 @@
 #include "app/probe_test_input.h"
 #include "app/probe_view.h"
 #include "app/probe_window.h"
+#include "app/whole_file.h"
 #include "session/exploration.h"
 #include "session/input_mailbox.h"
 #include "session/virtual_time.h"
 #include "verify/verify_harness.h"
 
 namespace {
+
+constexpr qint64 kLargestCapture = 64 * 1024 * 1024;
 
 class ProbeVerifyHost : public VerifyHost {
   public:
@@ -33,7 +36,8 @@ class ProbeVerifyHost : public VerifyHost {
         return flags;
     }
     VerifyState state() override {
-        return {&host_._verifyStage, &host_._verifyFrame, &host_._storageStarted};
+        return {&host_._verifyStage, &host_._verifyFrame, &host_._storageStarted, &host_._hdObserved,
+                &host_._hdActionUS};
     }
     LongPlayFields longPlay() override {
         ProbeHost& h = host_;
@@ -91,6 +95,15 @@ class ProbeVerifyHost : public VerifyHost {
         return !host_._reports.isEmpty() && write_report_file(host_._reports, name, bytes);
     }
 
+    QImage readCapture(const QString& name) const override {
+        QByteArray png;
+        QString error;
+        if (host_._reports.isEmpty() ||
+            !read_whole_file(host_._reports + u'/' + name, kLargestCapture, &png, &error))
+            return {};
+        return QImage::fromData(png, "PNG");
+    }
+
     bool windowVisible() const override { return host_._window && host_._window->isVisible(); }
     bool windowIsKey() const override { return host_._window && host_._window->isActiveWindow(); }
 
@@ -103,6 +116,12 @@ class ProbeVerifyHost : public VerifyHost {
     }
 
     void savePreferences() override { host_.savePreferences(); }
+    uint32_t nativePreferencesAddress() override { return host_.nativePreferencesAddress(); }
+    // The level-publishing glue is not in this host yet: nothing is published.
+    bool publishNativeLevel(const QByteArray&, const QString&, uint32_t*, QString* error) override {
+        *error = QStringLiteral("publicação de níveis indisponível");
+        return false;
+    }
     QByteArray environment(const char* name) const override { return qgetenv(name); }
     void terminate() override { host_.terminate(); }
 

@@ -1,6 +1,7 @@
 #include "verify/verify_harness.h"
 
 #include "app/probe_host.h"
+#include "verify/verify_hd_transitions.h"
 #include "verify/verify_hd_variant.h"
 #include "verify/verify_long_play.h"
 #include "verify/verify_plain_input.h"
@@ -11,6 +12,7 @@
 VerifyChecks verify_checks() {
     VerifyChecks checks;
     checks.quit = verify_quit;
+    checks.hdTransitions = verify_hd_transitions;
     checks.longPlay = [](VerifyHost& host, uint64_t elapsedUS) {
         verify_long_play(host, elapsedUS, verify_hd_end);
     };

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <array>
@@ -36,9 +37,11 @@ struct VerifyCounters {
 
 // The harness's own state, kept by the host so that a run has one of each.
 struct VerifyState {
-    uint32_t* stage = nullptr;       // the running check's script stage
-    QByteArray* frame = nullptr;     // the 640 x 480 RGBA snapshot, empty until taken
-    bool* storageStarted = nullptr;  // the writing run has redirected the game
+    uint32_t* stage = nullptr;            // the running check's script stage
+    QByteArray* frame = nullptr;          // the 640 x 480 RGBA snapshot, empty until taken
+    bool* storageStarted = nullptr;       // the writing run has redirected the game
+    QSet<QString>* hdObserved = nullptr;  // what the HD transition check has seen
+    uint64_t* hdActionUS = nullptr;       // its last action
 };
 
 // The view's drawing counters, each since the view was made.
@@ -86,6 +89,8 @@ class VerifyHost {
     virtual void captureNamed(const QString& name) = 0;
     // Writes `bytes` atomically as `name` in the reports folder.
     virtual bool writeReport(const QString& name, const QByteArray& bytes) = 0;
+    // The picture of the capture `name` read back from the reports folder; null when unreadable.
+    virtual QImage readCapture(const QString& name) const = 0;
 
     // ---- Window ----
     virtual bool windowVisible() const = 0;
@@ -99,6 +104,12 @@ class VerifyHost {
 
     // ---- Call-ins, environment, quit ----
     virtual void savePreferences() = 0;
+    // The validated address of the game's preferences record (fails the run otherwise).
+    virtual uint32_t nativePreferencesAddress() = 0;
+    // Puts a level file into the running game's catalog under `name`; *index
+    // receives its catalog index. False with *error when it cannot.
+    virtual bool publishNativeLevel(const QByteArray& file, const QString& name, uint32_t* index,
+                                    QString* error) = 0;
     virtual QByteArray environment(const char* name) const = 0;
     // Asks the application to quit through its gate; no check runs afterwards.
     virtual void terminate() = 0;

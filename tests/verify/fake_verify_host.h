@@ -28,7 +28,7 @@ class FakeVerifyHost : public VerifyHost {
     FakeVerifyHost() : bitmap(640, 480, QImage::Format_RGBA8888) { bitmap.fill(Qt::black); }
 
     VerifyFlags flags() const override { return modeFlags; }
-    VerifyState state() override { return {&stage, &frame, &storageStarted}; }
+    VerifyState state() override { return {&stage, &frame, &storageStarted, &hdObserved, &hdActionUS}; }
     LongPlayFields longPlay() override { return longStore.fields(); }
     QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
     QString dataDirectory() const override { return QStringLiteral("/data/folder"); }
@@ -55,12 +55,26 @@ class FakeVerifyHost : public VerifyHost {
         reports[name.toStdString()] = bytes;
         return true;
     }
+    QImage readCapture(const QString& name) const override {
+        const auto found = capturePictures.find(name.toStdString());
+        return found == capturePictures.end() ? bitmap : found->second;
+    }
     bool windowVisible() const override { return visible; }
     bool windowIsKey() const override { return key; }
     void setWindowContentSize(QSize size) override { contentSize = size; }
     ProbeRenderer* hdRenderer() override { return renderer; }
     void redisplayView() override { ++redisplays; }
     void savePreferences() override { ++saves; }
+    uint32_t nativePreferencesAddress() override { return preferencesAddress; }
+    bool publishNativeLevel(const QByteArray& file, const QString& name, uint32_t* index,
+                            QString* error) override {
+        published.push_back({name, file});
+        if (!publishError.isEmpty())
+            *error = publishError;
+        else
+            *index = publishIndex;
+        return publishError.isEmpty();
+    }
     QByteArray environment(const char* name) const override {
         const auto found = env.find(name);
         return found == env.end() ? QByteArray() : found->second;
@@ -88,6 +102,13 @@ class FakeVerifyHost : public VerifyHost {
     QSize contentSize;
     ProbeRenderer* renderer = nullptr;
     int redisplays = 0;
+    QSet<QString> hdObserved;
+    uint64_t hdActionUS = 0;
+    std::map<std::string, QImage> capturePictures;  // read back in place of the bitmap
+    uint32_t preferencesAddress = 0x10300000u;
+    std::vector<std::pair<QString, QByteArray>> published;
+    QString publishError;
+    uint32_t publishIndex = 3;
     std::map<std::string, QByteArray> env;
     std::vector<SentInput> inputs;
     std::map<std::string, QByteArray> reports;
