@@ -17,15 +17,12 @@
 namespace {
 
 namespace g = game_globals;
+using namespace session_play;
 
-constexpr int32_t kTitleScreen = 1;
-constexpr int32_t kGameplayScreen = 2;
 constexpr uint64_t kInstallAfterUS = 300000;
 constexpr uint64_t kReadyWaitUS = 400000;
 constexpr uint64_t kNameEntryWaitUS = 500000;
-constexpr QPointF kStartGameItem{320, 215};
-constexpr uint8_t kReturnKey = 36;
-constexpr uint8_t kDownKey = 125;
+constexpr uint8_t kDownKey = kArrowKeys[3];
 constexpr uint32_t kPlayModeOffset = 20;
 constexpr uint16_t kLinearPlay = 1;
 constexpr qsizetype kCountOffset = 4;

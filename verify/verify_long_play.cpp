@@ -11,17 +11,13 @@
 namespace {
 
 namespace g = game_globals;
+using namespace session_play;
 
-constexpr int32_t kTitleScreen = 1;
-constexpr int32_t kGameplayScreen = 2;
 constexpr uint64_t kSampleIntervalUS = 1000000;
 constexpr uint64_t kActionIntervalUS = 120000;
 constexpr uint64_t kRecordingIntervalUS = 5000;
 constexpr uint64_t kFirstClickUS = 200000;
 constexpr uint64_t kClickRetryUS = 2000000;
-constexpr QPointF kStartGameItem{320, 215};
-constexpr uint8_t kReturnKey = 36;
-constexpr uint8_t kArrowKeys[5] = {0, 123, 124, 125, 126};  // none, left, right, down, up
 constexpr uint32_t kX = 8, kY = 10, kDirection = 44, kDead = 54;
 
 struct GameView {
