@@ -18,6 +18,7 @@ class ProbeHDRenderer : public ProbeRenderer {
         renderer_->preserveTransientArtFromBitmap(bitmap);
     }
     bool supportedFrame() const override { return renderer_->supportedFrame(); }
+    QString presentationState() const override { return renderer_->presentationState(); }
     bool enabled() const override { return renderer_->enabled(); }
     void setEnabled(bool enabled) override { renderer_->setEnabled(enabled); }
     void setPointer(QPointF pointer) override { renderer_->setPointer(pointer); }

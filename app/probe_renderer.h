@@ -5,6 +5,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 #include "guest/core/guest_state.h"
 
@@ -21,6 +22,8 @@ class ProbeRenderer {
 
     // View: read before each draw.
     virtual bool supportedFrame() const = 0;
+    // The screen the frame model shows ("ready", "death", "gameplay", ...).
+    virtual QString presentationState() const { return {}; }
     virtual bool enabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual void setPointer(QPointF pointer) = 0;

@@ -9,6 +9,7 @@
 #include "app/probe_test_input.h"
 #include "app/probe_view.h"
 #include "app/probe_window.h"
+#include "app/whole_file.h"
 #include "session/exploration.h"
 #include "session/input_mailbox.h"
 #include "session/virtual_time.h"
@@ -16,16 +17,7 @@
 
 namespace {
 
-// The host's call-in of a game routine, once the application has one; until
-// then a check that needs it fails with this message instead of passing.
-template <typename Host>
-uint32_t call_native_routine(Host& host, uint32_t routine, uint32_t first, uint32_t second) {
-    if constexpr (requires { host.runNativeRoutine(routine, first, second); })
-        return host.runNativeRoutine(routine, first, second);
-    else
-        throw MazzleProbe(
-            QStringLiteral("Rotina original indisponível em %1").arg(routine, 8, 16, QLatin1Char('0')));
-}
+constexpr qint64 kLargestCapture = 64 * 1024 * 1024;
 
 class ProbeVerifyHost : public VerifyHost {
   public:
@@ -47,7 +39,17 @@ class ProbeVerifyHost : public VerifyHost {
     VerifyState state() override {
         return {&host_._verifyStage,     &host_._verifyFrame,      &host_._storageStarted,
                 &host_._keyboardSamples, &host_._keyboardSampleUS, &host_._decodedKey,
-                &host_._keyboardY};
+                &host_._keyboardY,       &host_._hdObserved,       &host_._hdActionUS};
+    }
+    LongPlayFields longPlay() override {
+        ProbeHost& h = host_;
+        return {h._longSamples,        h._longSampleUS,      h._longActionUS,
+                h._longLaunchUS,       h._longTickUS,        h._longGameplayUS,
+                h._longGames,          h._longDeaths,        h._longGameOvers,
+                h._longLevels,         h._longFoodCollected, h._longMaxScore,
+                h._longLastDirection,  h._captureRouteIndex, h._captureDirectionChanges,
+                h._captureRouteEvents, h._longLastLives,     h._longLastFood,
+                h._longLastLevel,      h._longLastScreen};
     }
     QString assetsRoot() const override { return host_._root; }
     QString dataDirectory() const override { return host_._prefsPath; }
@@ -76,6 +78,14 @@ class ProbeVerifyHost : public VerifyHost {
     uint32_t queuedEvents() const override { return uint32_t(host_._view->events.size()); }
     uint32_t eventPending() const override { return exploration_event_pending(host_._exploration); }
 
+    VerifyDrawCounters drawCounters() const override {
+        if (host_._view == nullptr) return {};  // a failure before the window exists
+        const ProbeView& view = *host_._view;
+        return {view.hdDrawUS,         view.hdDrawCount,     view.classicDrawUS,
+                view.classicDrawCount, view.hdPreparationUS, view.hdPreparationCount};
+    }
+    uint64_t elapsedNowUS() const override { return host_._clock() - host_._startUS; }
+
     void postQueuedMouseDown(QPointF point) override { post_queued_mouse_down(*host_._view, point); }
     void postQueuedKey(uint8_t keyCode, const QString& text) override {
         post_queued_key(*host_._view, keyCode, text);
@@ -92,12 +102,37 @@ class ProbeVerifyHost : public VerifyHost {
         return !host_._reports.isEmpty() && write_report_file(host_._reports, name, bytes);
     }
 
+    QImage readCapture(const QString& name) const override {
+        QByteArray png;
+        QString error;
+        if (host_._reports.isEmpty() ||
+            !read_whole_file(host_._reports + u'/' + name, kLargestCapture, &png, &error))
+            return {};
+        return QImage::fromData(png, "PNG");
+    }
+
     bool windowVisible() const override { return host_._window && host_._window->isVisible(); }
     bool windowIsKey() const override { return host_._window && host_._window->isActiveWindow(); }
 
+    void setWindowContentSize(QSize size) override {
+        if (host_._window) host_._window->setContentSize(size);
+    }
+    ProbeRenderer* hdRenderer() override { return host_._renderer.get(); }
+    void redisplayView() override {
+        if (host_._view) host_._view->update();
+    }
+
     void savePreferences() override { host_.savePreferences(); }
     uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second) override {
-        return call_native_routine(host_, routine, first, second);
+        return host_.runNativeRoutine(routine, first, second);
+    }
+    uint32_t nativePreferencesAddress() override { return host_.nativePreferencesAddress(); }
+    bool publishNativeLevel(const QByteArray& file, const QString& name, uint32_t* index,
+                            QString* error) override {
+        EditorError failure;
+        if (host_.publishNativeLevel(file, name, index, &failure)) return true;
+        *error = QString::fromStdString(failure.message);
+        return false;
     }
     QByteArray environment(const char* name) const override { return qgetenv(name); }
     void terminate() override { host_.terminate(); }

@@ -1,11 +1,15 @@
 #include "verify/verify_harness.h"
 
 #include "app/probe_host.h"
+#include "verify/verify_hd_transitions.h"
+#include "verify/verify_hd_variant.h"
 #include "verify/verify_help.h"
 #include "verify/verify_keyboard.h"
+#include "verify/verify_long_play.h"
 #include "verify/verify_parameters.h"
 #include "verify/verify_plain_input.h"
 #include "verify/verify_quit.h"
+#include "verify/verify_session_report.h"
 #include "verify/verify_storage.h"
 
 VerifyChecks verify_checks() {
@@ -14,6 +18,10 @@ VerifyChecks verify_checks() {
     checks.help = verify_help;
     checks.keyboard = verify_keyboard;
     checks.quit = verify_quit;
+    checks.hdTransitions = verify_hd_transitions;
+    checks.longPlay = [](VerifyHost& host, uint64_t elapsedUS) {
+        verify_long_play(host, elapsedUS, verify_hd_end);
+    };
     checks.storage = verify_storage_script;
     checks.plainInput = verify_plain_input;
     checks.storageVerdict = verify_storage;
@@ -57,6 +65,11 @@ void VerifyHarness::verifyNativePanels(uint64_t elapsedUS) {
     run(checks_.nativePanels, "native-panels", elapsedUS);
 }
 
-// The long-play session report belongs to the long-play check; without it
-// there is no session to report.
-void VerifyHarness::writeSessionReport(const QString&, uint64_t) {}
+// Called from inside the failure report, which must not raise: the report
+// is written as far as it can be, and a failure to write it is dropped.
+void VerifyHarness::writeSessionReport(const QString& name, uint64_t elapsedUS) {
+    try {
+        write_session_report(host_, name, elapsedUS);
+    } catch (const std::exception&) {
+    }
+}

@@ -12,13 +12,17 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QPointF>
+#include <QSet>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
 
 #include "app/probe_command_line.h"
+#include "app/probe_renderer.h"
 #include "app/probe_test_input.h"
 #include "guest/core/guest_state.h"
+#include "verify/verify_long_play_state.h"
 
 inline constexpr uint32_t kVerifyEffectCount = 12;
 
@@ -45,6 +49,15 @@ struct VerifyState {
     uint64_t* keyboardSampleUS = nullptr;
     uint32_t* decodedKey = nullptr;
     int32_t* keyboardY = nullptr;
+    QSet<QString>* hdObserved = nullptr;  // what the HD transition check has seen
+    uint64_t* hdActionUS = nullptr;       // its last action
+};
+
+// The view's drawing counters, each since the view was made.
+struct VerifyDrawCounters {
+    uint64_t hdDrawUS = 0, hdDrawCount = 0;
+    uint64_t classicDrawUS = 0, classicDrawCount = 0;
+    uint64_t hdPreparationUS = 0, hdPreparationCount = 0;
 };
 
 class VerifyHost {
@@ -54,6 +67,7 @@ class VerifyHost {
     // ---- Mode, state and folders ----
     virtual VerifyFlags flags() const = 0;
     virtual VerifyState state() = 0;
+    virtual LongPlayFields longPlay() = 0;
     virtual QString assetsRoot() const = 0;     // the unpacked runtime root
     virtual QString dataDirectory() const = 0;  // the data folder
     // The value of `key` in the application bundle's information dictionary.
@@ -68,6 +82,9 @@ class VerifyHost {
     // Records waiting in the view's input queue, and in the session's mailbox.
     virtual uint32_t queuedEvents() const = 0;
     virtual uint32_t eventPending() const = 0;
+    virtual VerifyDrawCounters drawCounters() const = 0;
+    // The host clock now, less the start time: the moment of a route event.
+    virtual uint64_t elapsedNowUS() const = 0;
 
     // ---- Input. Points are in 640 x 480 game units, scaled to the view. ----
     // Application queue: delivered by the event loop after the current tick.
@@ -86,15 +103,29 @@ class VerifyHost {
     virtual void captureNamed(const QString& name) = 0;
     // Writes `bytes` atomically as `name` in the reports folder.
     virtual bool writeReport(const QString& name, const QByteArray& bytes) = 0;
+    // The picture of the capture `name` read back from the reports folder; null when unreadable.
+    virtual QImage readCapture(const QString& name) const = 0;
 
     // ---- Window ----
     virtual bool windowVisible() const = 0;
     virtual bool windowIsKey() const = 0;
+    virtual void setWindowContentSize(QSize size) = 0;
+
+    // ---- HD renderer: the view's, or null when the bundle has none ----
+    virtual ProbeRenderer* hdRenderer() = 0;
+    // Marks the view for display, so the next capture draws what the renderer now shows.
+    virtual void redisplayView() = 0;
 
     // ---- Call-ins, environment, quit ----
     virtual void savePreferences() = 0;
     // Runs a game routine on the live guest state to its return; its answer is r3.
     virtual uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second) = 0;
+    // The validated address of the game's preferences record (fails the run otherwise).
+    virtual uint32_t nativePreferencesAddress() = 0;
+    // Puts a level file into the running game's catalog under `name`; *index
+    // receives its catalog index. False with *error when it cannot.
+    virtual bool publishNativeLevel(const QByteArray& file, const QString& name, uint32_t* index,
+                                    QString* error) = 0;
     virtual QByteArray environment(const char* name) const = 0;
     // Asks the application to quit through its gate.
     virtual void terminate() = 0;

@@ -89,10 +89,10 @@ TEST(VerifyDispatch, NoCheckRunsOnceOneAskedToQuit) {
 
 TEST(VerifyDispatch, AModeWithoutItsCheckFailsInsteadOfRunningForever) {
     FakeVerifyHost host;
-    host.modeFlags = {.verify = true, .longCheck = true};
+    host.modeFlags = {.verify = true, .nativePanelsCheck = true};
     VerifyHarness harness(host, verify_checks());
     EXPECT_EQ(failure_of([&] { harness.verifyInput(1); }),
-              "Verificação indisponível nesta versão: long-play");
+              "Verificação indisponível nesta versão: native-panels");
 }
 
 }  // namespace

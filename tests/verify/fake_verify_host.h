@@ -30,9 +30,10 @@ class FakeVerifyHost : public VerifyHost {
 
     VerifyFlags flags() const override { return modeFlags; }
     VerifyState state() override {
-        return {&stage,      &frame,    &storageStarted, &keyboardSamples, &keyboardSampleUS,
-                &decodedKey, &keyboardY};
+        return {&stage,      &frame,     &storageStarted, &keyboardSamples, &keyboardSampleUS,
+                &decodedKey, &keyboardY, &hdObserved,     &hdActionUS};
     }
+    LongPlayFields longPlay() override { return longStore.fields(); }
     QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
     QString dataDirectory() const override { return QStringLiteral("/data/folder"); }
     QJsonValue infoDictionaryValue(const QString& key) const override { return info.value(key); }
@@ -41,6 +42,8 @@ class FakeVerifyHost : public VerifyHost {
     VerifyCounters counters() const override { return counterValues; }
     uint32_t queuedEvents() const override { return queued; }
     uint32_t eventPending() const override { return pending; }
+    VerifyDrawCounters drawCounters() const override { return drawValues; }
+    uint64_t elapsedNowUS() const override { return nowUS; }
 
     void postQueuedMouseDown(QPointF p) override { inputs.push_back({SentInput::kQueue, true, p, 0, {}}); }
     void postQueuedKey(uint8_t code, const QString& text) override {
@@ -59,13 +62,30 @@ class FakeVerifyHost : public VerifyHost {
         reports[name.toStdString()] = bytes;
         return true;
     }
+    QImage readCapture(const QString& name) const override {
+        const auto found = capturePictures.find(name.toStdString());
+        return found == capturePictures.end() ? bitmap : found->second;
+    }
     bool windowVisible() const override { return visible; }
     bool windowIsKey() const override { return key; }
+    void setWindowContentSize(QSize size) override { contentSize = size; }
+    ProbeRenderer* hdRenderer() override { return renderer; }
+    void redisplayView() override { ++redisplays; }
     void savePreferences() override { ++saves; }
     // Records the call and runs `routine` when the test gave one.
     uint32_t runNativeRoutine(uint32_t address, uint32_t first, uint32_t second) override {
         routineCalls.push_back({address, first, second});
         return routine ? routine(address, first, second) : 0;
+    }
+    uint32_t nativePreferencesAddress() override { return preferencesAddress; }
+    bool publishNativeLevel(const QByteArray& file, const QString& name, uint32_t* index,
+                            QString* error) override {
+        published.push_back({name, file});
+        if (!publishError.isEmpty())
+            *error = publishError;
+        else
+            *index = publishIndex;
+        return publishError.isEmpty();
     }
     QByteArray environment(const char* name) const override {
         const auto found = env.find(name);
@@ -82,6 +102,9 @@ class FakeVerifyHost : public VerifyHost {
     RunControl run{};
     VerifyFlags modeFlags{.verify = true};
     VerifyCounters counterValues;
+    VerifyDrawCounters drawValues;
+    uint64_t nowUS = 0;
+    LongPlayStore longStore;
     uint32_t stage = 0;
     QByteArray frame;
     bool storageStarted = false;
@@ -101,6 +124,16 @@ class FakeVerifyHost : public VerifyHost {
     bool visible = true;
     bool key = true;
     bool refuseWrites = false;
+    QSize contentSize;
+    ProbeRenderer* renderer = nullptr;
+    int redisplays = 0;
+    QSet<QString> hdObserved;
+    uint64_t hdActionUS = 0;
+    std::map<std::string, QImage> capturePictures;  // read back in place of the bitmap
+    uint32_t preferencesAddress = 0x10300000u;
+    std::vector<std::pair<QString, QByteArray>> published;
+    QString publishError;
+    uint32_t publishIndex = 3;
     std::map<std::string, QByteArray> env;
     std::vector<SentInput> inputs;
     std::map<std::string, QByteArray> reports;

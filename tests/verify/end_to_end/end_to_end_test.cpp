@@ -160,6 +160,11 @@ void expect_launch_failure(VerifyAppRun& run, const char* option, const std::str
     EXPECT_EQ(run.text("reports/interactive-error.txt"), errorText) << option;
     EXPECT_TRUE(result.standardError.contains(QString::fromStdString(errorText))) << option;
     EXPECT_FALSE(QImage(QString::fromStdString(run.at("reports/interactive-failed.png"))).isNull()) << option;
+    if (std::string(option) == "--verify-long-play") {
+        const QJsonObject session = json_file(run, "long-play-failed.json");
+        EXPECT_EQ(session["games_started"], QJsonValue(0));
+        EXPECT_EQ(session["samples"], QJsonValue(QJsonArray()));
+    }
     if (std::string(option) == "--verify-keyboard") {
         EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(run.text("reports/keyboard-failed.json")))
                       .array(),
@@ -219,6 +224,65 @@ TEST(VerifyEndToEnd, EveryOptionFailsAtADamagedUnpackedBlock) {
         for (const char* success : kSuccessFiles)
             EXPECT_FALSE(run.exists(std::string("reports/") + success)) << option;
     }
+}
+
+// The HD variant ends long play between 18 s and 50 s.
+TEST(VerifyEndToEnd, LongPlayHDVariant) {
+    VerifyAppRun run;
+    run.writeKitBundle();
+    QProcessEnvironment hd;
+    hd.insert(QStringLiteral("MAZZLE_VERIFY_HD"), QStringLiteral("1"));
+    expect_success(run.run(QStringLiteral("--verify-long-play"), true, hd, 90000));
+    const QJsonObject report = json_file(run, "hd-verified.json");
+    EXPECT_GT(report["food_collected"].toInt(), 50);
+    EXPECT_GT(report["max_score"].toInt(), 500);
+    EXPECT_GT(report["elapsed_seconds"].toDouble(), 18.0);
+    EXPECT_LE(report["elapsed_seconds"].toDouble(), 50.5);
+    for (const char* name : {"reports/hd-classic.png", "reports/hd-gameplay.png"}) {
+        const QImage capture(QString::fromStdString(run.at(name)));
+        ASSERT_FALSE(capture.isNull()) << name;
+        EXPECT_GT(lit_pixels(capture), 100) << name;
+    }
+}
+
+// The full five minutes: its own test, run beside the others.
+TEST(VerifyEndToEnd, LongPlayFiveMinutes) {
+    VerifyAppRun run;
+    run.writeKitBundle();
+    expect_success(run.run(QStringLiteral("--verify-long-play"), true, {}, 400000));
+    const QJsonObject report = json_file(run, "long-play-verified.json");
+    EXPECT_GT(report["gameplay_seconds"].toDouble(), 240.0);
+    EXPECT_GE(report["food_collected"].toInt(), 20);
+    // One sample a second, each due a second after the last one taken: the
+    // frame ticks make every gap a little longer than a second.
+    EXPECT_GT(report["samples"].toArray().size(), 250);
+    EXPECT_FALSE(QImage(QString::fromStdString(run.at("reports/long-play-final.png"))).isNull());
+}
+
+// Without game data and without a reports folder long play fails at launch,
+// before its reports folder is known: no session report, no crash.
+TEST(VerifyEndToEnd, LongPlayWithoutDataOrReportsFails) {
+    VerifyAppRun run;
+    const AppRunResult result = run.run(QStringLiteral("--verify-long-play"), false);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("Geometria HD indisponível")))
+        << result.standardError.toStdString();
+    EXPECT_EQ(run.files(".").filter(QStringLiteral("long-play")), QStringList());
+}
+
+// The transition check publishes its test file through the level-editor
+// glue, which this host does not have yet; enabled together with it.
+TEST(VerifyEndToEnd, HDTransitions) {
+    VerifyAppRun run;
+    run.writeKitBundle();
+    QProcessEnvironment transitions;
+    transitions.insert(QStringLiteral("MAZZLE_VERIFY_HD_TRANSITIONS"), QStringLiteral("1"));
+    expect_success(run.run(QStringLiteral("--verify-long-play"), true, transitions, 200000));
+    const QJsonObject report = json_file(run, "transitions-verified.json");
+    EXPECT_GE(report["death_sequence_indices"].toInt(), 8);
+    EXPECT_GE(run.files("reports").filter(QRegularExpression(QStringLiteral("death-\\d\\d+\\.png$"))).size(),
+              8);
 }
 
 TEST(VerifyEndToEnd, WithoutReportsNothingIsWrittenOutsideTheRunsFolders) {
