@@ -1,15 +1,9 @@
 #include "app/audio_null_engine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <utility>
 #include <vector>
-
-uint64_t audio_monotonic_us() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // A player's timeline: each buffer ends its length after the previous one's
 // end, so consecutive buffers leave no gap. A buffer scheduled a little

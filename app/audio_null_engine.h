@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "app/audio_engine.h"
-
-// The host's clock: microseconds since an arbitrary start, never going back.
-uint64_t audio_monotonic_us();
+#include "app/probe_clock.h"
 
 class NullAudioPlayer;
 
@@ -25,7 +23,7 @@ class NullAudioEngine : public AudioEngine {
     static constexpr int kTickMs = 10;
 
     // `runTimer` false leaves ticking to the caller (tests under a fake clock).
-    explicit NullAudioEngine(Clock clock = audio_monotonic_us, bool runTimer = true);
+    explicit NullAudioEngine(Clock clock = monotonicUS, bool runTimer = true);
     ~NullAudioEngine() override;
 
     bool start() override;
