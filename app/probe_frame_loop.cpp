@@ -3,7 +3,6 @@
 // runs it in bounded slices until it is back at its main-loop wait, acts on
 // the live-play hooks and presents a frame at most every 16,666 us. While a
 // native panel is open the game is frozen.
-#include <QMouseEvent>
 #include <algorithm>
 
 #include "app/probe_host.h"
@@ -174,11 +173,4 @@ void ProbeHost::present(uint64_t now) {
     }
     _view->update();
     _lastPresentationUS = now;
-}
-
-void ProbeHost::postTestClick(QPointF point) {
-    const QPointF viewPoint(point.x() * _view->width() / 640.0, point.y() * _view->height() / 480.0);
-    QMouseEvent press(QEvent::MouseButtonPress, viewPoint, _view->mapToGlobal(viewPoint), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    _view->mouseDown(&press);
 }

@@ -173,6 +173,8 @@ class ProbeHost : public QObject {
     void startPulse();
     // A left press at a point of the 640 x 480 picture, through the view's press handler.
     void postTestClick(QPointF point);
+    // A pointer move to a point of the 640 x 480 picture, through the view's move handler.
+    void postTestMouseMove(QPointF point);
     // A key event of classic key code `keyCode` through the window route, as
     // the verification checks press keys (key-up when `up`).
     void postTestKey(uint8_t keyCode, bool repeat, bool up);

@@ -20,6 +20,7 @@ class PreferencesSheet : public ProbePreferencesSheet {
     void present(QWidget* window, Completion completion) override {
         panel_->presentInWindow(window, std::move(completion));
     }
+    MazzlePreferencesPanel* panel() override { return panel_.get(); }
 
   private:
     std::unique_ptr<MazzlePreferencesPanel> panel_;
@@ -33,6 +34,7 @@ class EditorSheet : public ProbeEditorSheet {
     }
     bool hasUnsavedChanges() const override { return editor_->hasUnsavedChanges(); }
     void save() override { editor_->save(); }
+    MazzleLevelEditor* editor() override { return editor_.get(); }
 
   private:
     std::unique_ptr<MazzleLevelEditor> editor_;

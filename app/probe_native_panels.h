@@ -18,6 +18,7 @@
 #include "panels/level_editor.h"
 #include "panels/macos_level_editor/editor_error.h"
 
+class MazzlePreferencesPanel;
 class QWidget;
 
 // The preferences sheet: answers once with the edited 1,568-byte record, or
@@ -28,6 +29,9 @@ class ProbePreferencesSheet : public QObject {
   public:
     using Completion = std::function<void(std::optional<QByteArray>)>;
     virtual void present(QWidget* window, Completion completion) = 0;
+    // The real panel behind the sheet, for the checks that drive its
+    // controls; null for a sheet that has none.
+    virtual MazzlePreferencesPanel* panel() { return nullptr; }
 };
 
 // The level editor sheet over LevelSource entries (a catalog file's name and
@@ -41,6 +45,8 @@ class ProbeEditorSheet : public QObject, public ProbeLevelEditor {
                                      EditorError* error)>;
     using Closed = std::function<void()>;
     virtual void present(QWidget* window, Saved saved, Closed closed) = 0;
+    // The real editor behind the sheet, for the checks; null for a sheet that has none.
+    virtual MazzleLevelEditor* editor() { return nullptr; }
 };
 
 struct ProbeNativePanels {

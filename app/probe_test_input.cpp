@@ -22,6 +22,12 @@ std::unique_ptr<QMouseEvent> mouse_down(ProbeView& view, QPointF gamePoint) {
                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
 }
 
+std::unique_ptr<QMouseEvent> mouse_move(ProbeView& view, QPointF gamePoint) {
+    const QPointF local = view_point(view, gamePoint);
+    return std::make_unique<QMouseEvent>(QEvent::MouseMove, local, view.mapToGlobal(local), Qt::NoButton,
+                                         Qt::NoButton, Qt::NoModifier);
+}
+
 std::unique_ptr<QKeyEvent> key_event(uint8_t keyCode, const QString& text, bool repeat, bool up) {
     return std::make_unique<QKeyEvent>(up ? QEvent::KeyRelease : QEvent::KeyPress,
                                        qt_key_for_classic_code(keyCode), Qt::NoModifier, text, repeat);
@@ -54,6 +60,14 @@ QString test_key_text(uint8_t keyCode) {
         default:
             return {};
     }
+}
+
+void ProbeHost::postTestClick(QPointF point) {
+    _view->mouseDown(mouse_down(*_view, point).get());
+}
+
+void ProbeHost::postTestMouseMove(QPointF point) {
+    _view->mouseMoved(mouse_move(*_view, point).get());
 }
 
 void ProbeHost::postTestKey(uint8_t keyCode, bool repeat, bool up) {

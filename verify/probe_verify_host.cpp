@@ -12,8 +12,10 @@
 #include "app/whole_file.h"
 #include "session/exploration.h"
 #include "session/input_mailbox.h"
+#include "session/level_catalog.h"
 #include "session/virtual_time.h"
 #include "verify/verify_harness.h"
+#include "verify/verify_level_copy.h"
 
 namespace {
 
@@ -37,9 +39,19 @@ class ProbeVerifyHost : public VerifyHost {
         return flags;
     }
     VerifyState state() override {
-        return {&host_._verifyStage,     &host_._verifyFrame,      &host_._storageStarted,
-                &host_._keyboardSamples, &host_._keyboardSampleUS, &host_._decodedKey,
-                &host_._keyboardY,       &host_._hdObserved,       &host_._hdActionUS};
+        return {&host_._verifyStage,
+                &host_._verifyFrame,
+                &host_._storageStarted,
+                &host_._keyboardSamples,
+                &host_._keyboardSampleUS,
+                &host_._decodedKey,
+                &host_._keyboardY,
+                &host_._hdObserved,
+                &host_._hdActionUS,
+                &host_._nativeTestUS,
+                &host_._nativeInitialPreferences,
+                &host_._nativeOriginalLevel,
+                &host_._nativeTestTile};
     }
     LongPlayFields longPlay() override {
         ProbeHost& h = host_;
@@ -95,6 +107,9 @@ class ProbeVerifyHost : public VerifyHost {
         send_window_key(*host_._view, keyCode, text, repeat, up);
     }
     void postTestClick(QPointF point) override { host_.postTestClick(point); }
+    void postTestMouseMove(QPointF point) override { host_.postTestMouseMove(point); }
+    QPointF viewPointer() const override { return host_._view ? host_._view->pointer : QPointF(); }
+    QSizeF viewSize() const override { return host_._view ? QSizeF(host_._view->size()) : QSizeF(); }
 
     const QImage& viewBitmap() const override { return host_._view->bitmap; }
     void captureNamed(const QString& name) override { host_.captureNamed(name); }
@@ -121,6 +136,38 @@ class ProbeVerifyHost : public VerifyHost {
     void redisplayView() override {
         if (host_._view) host_._view->update();
     }
+
+    bool nativePanelPaused() const override { return host_._nativePanelPaused; }
+    MazzlePreferencesPanel* preferencesPanel() override {
+        auto* sheet = qobject_cast<ProbePreferencesSheet*>(host_._preferencesPanel.data());
+        return sheet ? sheet->panel() : nullptr;
+    }
+    MazzleLevelEditor* levelEditor() override {
+        auto* sheet = dynamic_cast<ProbeEditorSheet*>(host_._levelEditor);
+        return sheet ? sheet->editor() : nullptr;
+    }
+
+    uint32_t levelCount() override {
+        return exploration_session_level_count(host_._exploration, &host_._state);
+    }
+    bool levelName(uint32_t index, uint8_t pascal[32]) override {
+        return exploration_session_level_name(host_._exploration, &host_._state, index, pascal) == 0;
+    }
+    bool levelData(uint32_t index, QByteArray* data) override {
+        const uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        if (exploration_session_level_data(host_._exploration, &host_._state, index, &bytes, &length) != 0)
+            return false;
+        *data = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+        return true;
+    }
+    int publishLevel(const uint8_t* pascal, const QByteArray& data) override {
+        uint32_t index = 0;
+        return exploration_session_publish_level(host_._exploration, &host_._state, pascal,
+                                                 reinterpret_cast<const uint8_t*>(data.constData()),
+                                                 static_cast<uint64_t>(data.size()), &index);
+    }
+    bool levelCopyExists(const char* name) const override { return level_copy_exists(host_._prefsFD, name); }
 
     void savePreferences() override { host_.savePreferences(); }
     uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second) override {

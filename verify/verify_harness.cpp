@@ -6,6 +6,7 @@
 #include "verify/verify_help.h"
 #include "verify/verify_keyboard.h"
 #include "verify/verify_long_play.h"
+#include "verify/verify_native_panels.h"
 #include "verify/verify_parameters.h"
 #include "verify/verify_plain_input.h"
 #include "verify/verify_quit.h"
@@ -16,6 +17,7 @@ VerifyChecks verify_checks() {
     VerifyChecks checks;
     checks.gameParameters = verify_game_parameters;
     checks.help = verify_help;
+    checks.nativePanels = verify_native_panels;
     checks.keyboard = verify_keyboard;
     checks.quit = verify_quit;
     checks.hdTransitions = verify_hd_transitions;

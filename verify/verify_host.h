@@ -14,6 +14,7 @@
 #include <QPointF>
 #include <QSet>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -51,6 +52,13 @@ struct VerifyState {
     int32_t* keyboardY = nullptr;
     QSet<QString>* hdObserved = nullptr;  // what the HD transition check has seen
     uint64_t* hdActionUS = nullptr;       // its last action
+    // The native-panels check's: its last timed action, the preferences
+    // record as it began, the level file the editor first showed and the
+    // board cell it painted.
+    uint64_t* nativeTestUS = nullptr;
+    QByteArray* nativeInitialPreferences = nullptr;
+    QByteArray* nativeOriginalLevel = nullptr;
+    uint32_t* nativeTestTile = nullptr;
 };
 
 // The view's drawing counters, each since the view was made.
@@ -59,6 +67,9 @@ struct VerifyDrawCounters {
     uint64_t classicDrawUS = 0, classicDrawCount = 0;
     uint64_t hdPreparationUS = 0, hdPreparationCount = 0;
 };
+
+class MazzleLevelEditor;
+class MazzlePreferencesPanel;
 
 class VerifyHost {
   public:
@@ -95,6 +106,11 @@ class VerifyHost {
     virtual void sendWindowKey(uint8_t keyCode, const QString& text, bool repeat, bool up) = 0;
     // View: a left press handed to the view's handler directly.
     virtual void postTestClick(QPointF gamePoint) = 0;
+    // View: a pointer move handed to the view's handler directly.
+    virtual void postTestMouseMove(QPointF gamePoint) = 0;
+    // The view's last pointer position in game units, and its size in points.
+    virtual QPointF viewPointer() const = 0;
+    virtual QSizeF viewSize() const = 0;
 
     // ---- Picture and reports ----
     // The view's 640 x 480 RGBA8888 picture.
@@ -115,6 +131,22 @@ class VerifyHost {
     virtual ProbeRenderer* hdRenderer() = 0;
     // Marks the view for display, so the next capture draws what the renderer now shows.
     virtual void redisplayView() = 0;
+
+    // ---- Native sheets: the open one, null when closed ----
+    virtual bool nativePanelPaused() const = 0;
+    virtual MazzlePreferencesPanel* preferencesPanel() = 0;
+    virtual MazzleLevelEditor* levelEditor() = 0;
+
+    // ---- The running game's level catalog ----
+    virtual uint32_t levelCount() = 0;
+    // The name of file `index` as a Pascal string into `pascal`; false when unreadable.
+    virtual bool levelName(uint32_t index, uint8_t pascal[32]) = 0;
+    virtual bool levelData(uint32_t index, QByteArray* data) = 0;
+    // The session's own publication under a Pascal name: its status, 0 when taken.
+    virtual int publishLevel(const uint8_t* pascal, const QByteArray& data) = 0;
+    // True when `name` is a regular file in the data folder's "Levels"
+    // folder, found without following a link.
+    virtual bool levelCopyExists(const char* name) const = 0;
 
     // ---- Call-ins, environment, quit ----
     virtual void savePreferences() = 0;

@@ -89,10 +89,38 @@ TEST(VerifyDispatch, NoCheckRunsOnceOneAskedToQuit) {
 
 TEST(VerifyDispatch, AModeWithoutItsCheckFailsInsteadOfRunningForever) {
     FakeVerifyHost host;
-    host.modeFlags = {.verify = true, .nativePanelsCheck = true};
-    VerifyHarness harness(host, verify_checks());
+    host.modeFlags = {.verify = true, .nativePanelsCheck = 1};
+    VerifyChecks checks = verify_checks();
+    checks.nativePanels = nullptr;
+    VerifyHarness harness(host, checks);
     EXPECT_EQ(failure_of([&] { harness.verifyInput(1); }),
               "Verificação indisponível nesta versão: native-panels");
+    EXPECT_EQ(failure_of([&] { harness.verifyNativePanels(1); }),
+              "Verificação indisponível nesta versão: native-panels");
+}
+
+TEST(VerifyDispatch, EveryModeHasItsCheck) {
+    const VerifyChecks checks = verify_checks();
+    for (const VerifyCheck* check :
+         {&checks.gameParameters, &checks.nativePanels, &checks.quit, &checks.hdTransitions, &checks.longPlay,
+          &checks.help, &checks.keyboard, &checks.storage, &checks.plainInput})
+        EXPECT_TRUE(bool(*check));
+    EXPECT_TRUE(bool(checks.storageVerdict));
+}
+
+// The frozen tick calls the native-panels check straight, not through the
+// mode's dispatch, and not after a quit was asked.
+TEST(VerifyDispatch, TheFrozenTickReachesTheNativePanelsCheck) {
+    FakeVerifyHost host;
+    host.modeFlags = {.verify = true, .nativePanelsCheck = 1};
+    std::vector<uint64_t> calls;
+    VerifyChecks checks;
+    checks.nativePanels = [&calls](VerifyHost&, uint64_t elapsed) { calls.push_back(elapsed); };
+    VerifyHarness harness(host, checks);
+    harness.verifyNativePanels(5);
+    host.terminate();
+    harness.verifyNativePanels(6);
+    EXPECT_EQ(calls, std::vector<uint64_t>{5});
 }
 
 }  // namespace

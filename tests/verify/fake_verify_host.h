@@ -3,9 +3,12 @@
 // serves counters, flags, a picture and an environment the test sets.
 #pragma once
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,8 +33,19 @@ class FakeVerifyHost : public VerifyHost {
 
     VerifyFlags flags() const override { return modeFlags; }
     VerifyState state() override {
-        return {&stage,      &frame,     &storageStarted, &keyboardSamples, &keyboardSampleUS,
-                &decodedKey, &keyboardY, &hdObserved,     &hdActionUS};
+        return {&stage,
+                &frame,
+                &storageStarted,
+                &keyboardSamples,
+                &keyboardSampleUS,
+                &decodedKey,
+                &keyboardY,
+                &hdObserved,
+                &hdActionUS,
+                &nativeTestUS,
+                &nativeInitialPreferences,
+                &nativeOriginalLevel,
+                &nativeTestTile};
     }
     LongPlayFields longPlay() override { return longStore.fields(); }
     QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
@@ -54,6 +68,12 @@ class FakeVerifyHost : public VerifyHost {
         inputs.push_back({SentInput::kWindow, false, {}, code, text, repeat, up});
     }
     void postTestClick(QPointF p) override { inputs.push_back({SentInput::kView, true, p, 0, {}}); }
+    void postTestMouseMove(QPointF p) override {
+        moves.push_back(p);
+        pointer = p;
+    }
+    QPointF viewPointer() const override { return pointer; }
+    QSizeF viewSize() const override { return QSizeF(640, 480); }
 
     const QImage& viewBitmap() const override { return bitmap; }
     void captureNamed(const QString& name) override { captures.push_back(name.toStdString()); }
@@ -71,6 +91,36 @@ class FakeVerifyHost : public VerifyHost {
     void setWindowContentSize(QSize size) override { contentSize = size; }
     ProbeRenderer* hdRenderer() override { return renderer; }
     void redisplayView() override { ++redisplays; }
+    bool nativePanelPaused() const override { return paused || preferences != nullptr || editor != nullptr; }
+    MazzlePreferencesPanel* preferencesPanel() override { return preferences; }
+    MazzleLevelEditor* levelEditor() override { return editor; }
+    uint32_t levelCount() override { return uint32_t(levels.size()); }
+    bool levelName(uint32_t index, uint8_t pascal[32]) override {
+        if (index >= levels.size() || levels[index].first.size() > 31) return false;
+        const QByteArray& name = levels[index].first;
+        pascal[0] = uint8_t(name.size());
+        std::copy(name.begin(), name.end(), pascal + 1);
+        return true;
+    }
+    bool levelData(uint32_t index, QByteArray* data) override {
+        if (index >= levels.size()) return false;
+        *data = levels[index].second;
+        return true;
+    }
+    // Refuses a name already in the catalog, as the session does with its
+    // own files, unless the test fixed the answer.
+    int publishLevel(const uint8_t* pascal, const QByteArray& data) override {
+        if (publishStatus >= 0) return publishStatus;
+        const QByteArray name(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+        for (const auto& level : levels)
+            if (level.first == name) return 2;
+        levels.emplace_back(name, data);
+        return 0;
+    }
+    bool levelCopyExists(const char* name) const override {
+        const QFileInfo copy(levelsFolder + u'/' + QString::fromUtf8(name));
+        return !levelsFolder.isEmpty() && copy.isFile() && !copy.isSymLink();
+    }
     void savePreferences() override { ++saves; }
     // Records the call and runs `routine` when the test gave one.
     uint32_t runNativeRoutine(uint32_t address, uint32_t first, uint32_t second) override {
@@ -136,6 +186,18 @@ class FakeVerifyHost : public VerifyHost {
     uint32_t publishIndex = 3;
     std::map<std::string, QByteArray> env;
     std::vector<SentInput> inputs;
+    std::vector<QPointF> moves;
+    QPointF pointer;
+    bool paused = false;  // frozen without a sheet of ours
+    MazzlePreferencesPanel* preferences = nullptr;
+    MazzleLevelEditor* editor = nullptr;
+    std::vector<std::pair<QByteArray, QByteArray>> levels;  // the catalog: names and files
+    int publishStatus = -1;
+    QString levelsFolder;  // the data folder's "Levels", empty for none
+    uint64_t nativeTestUS = 0;
+    QByteArray nativeInitialPreferences;
+    QByteArray nativeOriginalLevel;
+    uint32_t nativeTestTile = 0;
     std::map<std::string, QByteArray> reports;
     std::vector<std::string> captures;
     int saves = 0;

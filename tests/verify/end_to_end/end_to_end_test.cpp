@@ -2,6 +2,7 @@
 // beside the kit game's bundle, each mode as its own process.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 
 #include "tests/kit/hd_geometry_writer.h"
+#include "tests/kit/synthetic_game.h"
 #include "tests/verify/end_to_end/verify_app_run.h"
 
 namespace {
@@ -67,9 +69,7 @@ TEST(VerifyEndToEnd, PlainInputCheckUnderXvfb) {
 }
 
 // The writing run's entry is only on disk once the shutdown saved it through
-// the game's own save routine, which the host runs through the native
-// preferences glue; until that glue is in the host the read-back and the
-// quit report cannot come. Enabled together with it.
+// the game's own save routine, which the host runs through its native glue.
 TEST(VerifyEndToEnd, StorageWrittenThenReadBackOnOneDataFolder) {
     VerifyAppRun run;
     run.writeKitBundle();
@@ -325,8 +325,7 @@ TEST(VerifyEndToEnd, KeyboardDrivesTheKitPlayer) {
 }
 
 // The award steps run the game's scoring routine through the host's call-in
-// of game routines, which comes with the native preferences glue; until then
-// the check fails honestly with the call-in's message. Enabled together with it.
+// of game routines.
 TEST(VerifyEndToEnd, GameParametersOfTheKitBundle) {
     VerifyAppRun run;
     run.writeKitBundle();
@@ -339,6 +338,57 @@ TEST(VerifyEndToEnd, GameParametersOfTheKitBundle) {
     EXPECT_TRUE(report["initial_lives_in_hud"].toString().contains(QStringLiteral("05")));
     EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/parameters-initial-lives.png")))),
               100);
+}
+
+// The bar of the title menu's Level Editor item in a capture of the view.
+int red_bar_pixels(const QImage& capture) {
+    const QImage picture = capture.scaled(640, 480).convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = 314; y < 344; ++y)
+        for (int x = 235; x < 405; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 120 && c.red() > 2 * c.green() && c.red() > 2 * c.blue()) ++red;
+        }
+    return red;
+}
+
+TEST(VerifyEndToEnd, NativePanelsWrittenThenReadBackOnOneDataFolder) {
+    VerifyAppRun run;
+    run.writeKitBundle();
+    expect_success(run.run(QStringLiteral("--verify-native-panels")));
+    const QJsonObject written = json_file(run, "native-panels-written.json");
+    EXPECT_EQ(written.size(), 9);
+    EXPECT_EQ(written["paint_saved_and_played"], QJsonValue(true));
+    EXPECT_GT(written["movement_collection_effect_requests"].toInt(), 0);
+    EXPECT_GT(written["audio_blocks"].toInt(), 50);
+    // The editor opened with the kit's first built-in level file, left as it was.
+    const std::vector<uint8_t> builtIn = synthetic_game::builtin_level_file(0);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(builtIn.data()), qsizetype(builtIn.size())),
+        QCryptographicHash::Sha256);
+    EXPECT_EQ(written["original_set_sha256"].toString(), QString::fromLatin1(digest.toHex()));
+    EXPECT_TRUE(run.exists("data/Levels/NATIVE-TEST"));
+
+    EXPECT_GT(red_bar_pixels(QImage(QString::fromStdString(run.at("reports/level-editor-hover.png")))), 20);
+    EXPECT_EQ(
+        red_bar_pixels(QImage(QString::fromStdString(run.at("reports/level-editor-hover-cleared.png")))), 0);
+    for (const char* sheet : {"reports/preferences-native.png", "reports/editor-native.png"})
+        EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at(sheet)))), 100) << sheet;
+    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/edited-level-playing.png")))), 100);
+
+    expect_success(run.run(QStringLiteral("--verify-native-panels-read")));
+    EXPECT_EQ(run.text("reports/native-panels-restored.json"),
+              R"({"level_restored":true,"preferences_restored":true})");
+}
+
+TEST(VerifyEndToEnd, NativePanelsReadBackWithoutTheWritingRunFails) {
+    VerifyAppRun run;
+    run.writeKitBundle();
+    const AppRunResult result = run.run(QStringLiteral("--verify-native-panels-read"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.standardError.contains(QString::fromUtf8("Preferências não restauradas")))
+        << result.standardError.toStdString();
+    EXPECT_FALSE(run.exists("reports/native-panels-restored.json"));
 }
 
 }  // namespace
