@@ -192,6 +192,35 @@ TEST_F(LockTest, PluginCodeLockTakesOneZoneCHandle) {
     EXPECT_EQ(session->pluginCodeHandle, 0u);
 }
 
+// Disposing of a locked 'vers' 1 or plug-in code handle ends its lock: the
+// lock can be taken again, and the plug-in's gate no longer opens on code
+// that is gone.
+TEST_F(LockTest, DisposalEndsTheSingleLocks) {
+    gworld();
+    const uint32_t version = new_handle(session->zoneA, 8);
+    session->resources.loaded[5] = LoadedResource{resource_type("vers"), version, 1, kResRefGame, 1};
+    const uint32_t code = new_handle(session->zoneC, 64);
+    ASSERT_EQ(call(st::HLock, {{3, version}}, 0x10012078u).status, 0u);
+    ASSERT_EQ(call(st::HLock, {{3, code}}, 0x1001BA48u).status, 0u);
+    ASSERT_EQ(session->versionHandle, version);
+    ASSERT_EQ(session->pluginCodeHandle, code);
+
+    const uint32_t other = new_handle(session->zoneC, 8);
+    ASSERT_EQ(classic_dispose_handle(&session->zoneC, &g(), other), 0);
+    EXPECT_EQ(session->pluginCodeHandle, code) << "another handle's disposal";
+
+    ASSERT_EQ(classic_dispose_handle(&session->zoneA, &g(), version), 0);
+    EXPECT_EQ(session->versionHandle, 0u);
+    EXPECT_EQ(session->pluginCodeHandle, code);
+    ASSERT_EQ(classic_dispose_handle(&session->zoneC, &g(), code), 0);
+    EXPECT_EQ(session->pluginCodeHandle, 0u);
+
+    const uint32_t reused = new_handle(session->zoneC, 64);
+    ASSERT_EQ(reused, code) << "master pointers are reused lowest first";
+    expect_completed("HLock of the new code", call(st::HLock, {{3, reused}}, 0x1001BA48u));
+    EXPECT_EQ(session->pluginCodeHandle, reused);
+}
+
 // Lock bookkeeping is done before the TOC store: a faulting store answers 1
 // and the lock stays taken (or freed), but zone B's MemError, cleared only
 // after the store, keeps its value.
