@@ -3,7 +3,6 @@
 // trace and paint it at the view's pixel density and cache the image, so the
 // art is only redrawn when the board's bytes or the scale change.
 #include <QPainter>
-#include <algorithm>
 #include <cstring>
 
 #include "hd/mazzle_hd_renderer.h"
@@ -50,17 +49,11 @@ void MazzleHDRenderer::drawEditorBoard(QPainter& painter, const uint8_t* board, 
     std::array<uint8_t, kBoardCells> bytes{};
     std::memcpy(bytes.data(), board, bytes.size());
     const bool cached = !editorImage_.isNull() && editorScale_ == s && editorBoard_ && *editorBoard_ == bytes;
-    if (!cached) {
-        if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t code) { return code > kMaxTileCode; })) return;
-        board_ = bytes;
-        originX_ = 0;
-        originY_ = 0;
-        tileSize_ = kCell;
-        if (!rebuildWalls()) return;
-        editorBoard_ = bytes;
-        editorScale_ = s;
-        editorImage_ = hd_raster::rasterImage(
-            s, [this](QPainter& p) { paintEditorBoard(p); }, kBoardWidth, kBoardHeight);
+    if (cached) {
+        editorRepainted_ = QRegion();
+    } else if (!updateEditorImage(bytes, s)) {
+        editorRepainted_ = QRegion();
+        return;
     }
     show(painter, editorImage_, bounds);
 }

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -53,6 +54,12 @@ struct HDHighScore {
 struct HDWallCap {
     QPointF point;  // the stub cell's centre
     int angle = 0;  // degrees: 90 from the right edge, -90 left, 180 bottom, 0 top
+};
+
+// One subpath of the wall path, with the box of its control points.
+struct HDWallPiece {
+    QPainterPath path;
+    QRectF bounds;
 };
 
 // What the tracer's polyline callback needs to place points in the picture.
@@ -190,6 +197,9 @@ class MazzleHDRenderer {
     int64_t editorScale() const { return editorScale_; }
     const std::optional<std::array<uint8_t, kBoardCells>>& editorBoard() const { return editorBoard_; }
     const QHash<QString, QImage>& editorTiles() const { return editorTiles_; }
+    // The device pixels of editorImage() that the last board drawing painted
+    // anew: all of it after a whole render, none when the cache was reused.
+    const QRegion& editorRepainted() const { return editorRepainted_; }
 
     // Tests replace the tracer to count retraces or inject failures.
     void setMazeTracer(MazeTraceFunction tracer) { mazeTracer_ = tracer; }
@@ -232,6 +242,16 @@ class MazzleHDRenderer {
     std::optional<std::array<uint8_t, kBoardCells>> editorBoard_;
     int64_t editorScale_ = 0;
     QHash<QString, QImage> editorTiles_;
+    // The editor board's picture (editor_board.cpp). It is kept up to date
+    // by repainting only where the wall pieces or the cells of the new board
+    // differ from those of the cached picture, with item tiles and wall-end
+    // drops composited from images painted once per scale.
+    bool updateEditorImage(const std::array<uint8_t, kBoardCells>& bytes, int64_t scale);
+    void paintEditorLayers(QPainter& painter, int64_t scale, const QRectF* near);
+    const QImage& editorArt(const QString& key, int64_t scale, const std::function<void(QPainter&)>& paint);
+    std::vector<HDWallPiece> editorPieces_;  // the wall pieces of editorImage_
+    QHash<QString, QImage> editorArt_;       // "item:%d:%ld" and "drop:%d:%ld" with the scale
+    QRegion editorRepainted_;
     double originX_ = 0;
     double originY_ = 0;
     double tileSize_ = 0;
