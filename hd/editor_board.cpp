@@ -7,6 +7,7 @@
 // render, so the picture is the one a whole render would give.
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 #include "hd/mazzle_hd_renderer.h"
 #include "hd/raster_image.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-constexpr double kCell = 28;
-constexpr double kBoardWidth = 20 * kCell;   // 560
-constexpr double kBoardHeight = 15 * kCell;  // 420
+constexpr double kCell = MazzleHDRenderer::kEditorCell;
+constexpr double kBoardWidth = MazzleHDRenderer::kEditorBoardWidth;
+constexpr double kBoardHeight = MazzleHDRenderer::kEditorBoardHeight;
 constexpr uint8_t kMaxTileCode = 80;
 constexpr double kUnit = 1;  // the editor's tiles are 28 units: tracer pixels are units
 
@@ -76,7 +77,13 @@ QString art_key(const char* kind, int value, int64_t scale) {
 
 }  // namespace
 
-bool MazzleHDRenderer::updateEditorImage(const std::array<uint8_t, kBoardCells>& bytes, int64_t scale) {
+bool MazzleHDRenderer::prepareEditorBoard(const uint8_t* board, int64_t scale) {
+    editorRepainted_ = QRegion();
+    if (board == nullptr || scale < hd_raster::kMinScale || scale > hd_raster::kMaxScale) return false;
+    std::array<uint8_t, kBoardCells> bytes{};
+    std::memcpy(bytes.data(), board, bytes.size());
+    if (!editorImage_.isNull() && editorScale_ == scale && editorBoard_ && *editorBoard_ == bytes)
+        return true;
     if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t code) { return code > kMaxTileCode; }))
         return false;
     board_ = bytes;

@@ -3,7 +3,6 @@
 // trace and paint it at the view's pixel density and cache the image, so the
 // art is only redrawn when the board's bytes or the scale change.
 #include <QPainter>
-#include <cstring>
 
 #include "hd/mazzle_hd_renderer.h"
 #include "hd/raster_image.h"
@@ -11,9 +10,8 @@
 
 namespace {
 
-constexpr double kCell = 28;
-constexpr double kBoardWidth = 20 * kCell;   // 560
-constexpr double kBoardHeight = 15 * kCell;  // 420
+constexpr double kCell = MazzleHDRenderer::kEditorCell;
+constexpr double kBoardWidth = MazzleHDRenderer::kEditorBoardWidth;
 constexpr uint32_t kMaxTileCode = 80;
 
 // Composites a cached editor image into the view's rectangle.
@@ -45,16 +43,7 @@ void MazzleHDRenderer::paintEditorBoard(QPainter& painter) const {
 
 void MazzleHDRenderer::drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds) {
     if (board == nullptr) return;
-    const int64_t s = editorResolution(painter, bounds, kBoardWidth);
-    std::array<uint8_t, kBoardCells> bytes{};
-    std::memcpy(bytes.data(), board, bytes.size());
-    const bool cached = !editorImage_.isNull() && editorScale_ == s && editorBoard_ && *editorBoard_ == bytes;
-    if (cached) {
-        editorRepainted_ = QRegion();
-    } else if (!updateEditorImage(bytes, s)) {
-        editorRepainted_ = QRegion();
-        return;
-    }
+    if (!prepareEditorBoard(board, editorResolution(painter, bounds, kBoardWidth))) return;
     show(painter, editorImage_, bounds);
 }
 

@@ -77,6 +77,10 @@ class MazzleHDRenderer {
     static constexpr int kBoardCells = 300;
     static constexpr qsizetype kTileMaskBytes = kMazeTraceMaskBytes;
     static constexpr qint64 kMaxGeometryFileBytes = 4 * 1024 * 1024;
+    // The editor's board space: 20 x 15 cells of 28 units.
+    static constexpr double kEditorCell = 28;
+    static constexpr double kEditorBoardWidth = 20 * kEditorCell;   // 560
+    static constexpr double kEditorBoardHeight = 15 * kEditorCell;  // 420
 
     // Creation from the geometry asset ("HDGeometry.json"): the JSON text, or
     // the file `name` in the folder `folderFd`. Null, with a reason for the
@@ -144,6 +148,10 @@ class MazzleHDRenderer {
     void paintEditorBoard(QPainter& painter) const;
     // Null, or 300 tile codes.
     void drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds);
+    // The first half of drawEditorBoard: brings editorImage() up to date for
+    // the board at the raster scale, false when the board cannot be drawn
+    // (null, a code above 80, a failed trace; the cache then stays).
+    bool prepareEditorBoard(const uint8_t* board, int64_t scale);
     void drawEditorTile(QPainter& painter, uint32_t code, const QRectF& bounds);
 
     // The clock of the cross-fade, in seconds; the monotonic clock unless a
@@ -246,7 +254,6 @@ class MazzleHDRenderer {
     // by repainting only where the wall pieces or the cells of the new board
     // differ from those of the cached picture, with item tiles and wall-end
     // drops composited from images painted once per scale.
-    bool updateEditorImage(const std::array<uint8_t, kBoardCells>& bytes, int64_t scale);
     void paintEditorLayers(QPainter& painter, int64_t scale, const QRectF* near);
     const QImage& editorArt(const QString& key, int64_t scale, const std::function<void(QPainter&)>& paint);
     std::vector<HDWallPiece> editorPieces_;  // the wall pieces of editorImage_

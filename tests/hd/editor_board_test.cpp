@@ -8,6 +8,7 @@
 #include "tests/hd/hd_paint_support.h"
 #include "tests/hd/hd_test_support.h"
 #include "tests/hd/scene_test_support.h"
+#include "tests/kit/qt/image_difference.h"
 
 namespace {
 
@@ -20,27 +21,6 @@ struct Edit {
     int column, row;
     uint8_t code;
 };
-
-struct Difference {
-    int largest = 0;     // of any channel of any pixel
-    int mismatched = 0;  // pixels with any channel apart
-};
-
-Difference compared(const QImage& a, const QImage& b) {
-    Difference d;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int apart =
-                std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
-                          std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
-            d.largest = std::max(d.largest, apart);
-            d.mismatched += apart != 0;
-        }
-    }
-    return d;
-}
 
 // The cell's pixels in the board picture at the canvas's scale.
 QRect cell_pixels(int column, int row) {
@@ -68,7 +48,7 @@ class EditorBoardTest : public ::testing::Test {
         draw(*renderer_, board_);
         const QImage whole = whole_render(board_);
         ASSERT_EQ(renderer_->editorImage().size(), whole.size()) << what;
-        const Difference d = compared(renderer_->editorImage(), whole);
+        const ImageDifference d = image_difference(renderer_->editorImage(), whole);
         EXPECT_LE(d.largest, 1) << what;
         EXPECT_LE(d.mismatched, 16) << what;
     }
@@ -116,7 +96,7 @@ TEST_F(EditorBoardTest, OneTileChangeRepaintsAroundItAndMatchesAWholeRender) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(0, 0, before);
         }
-        EXPECT_EQ(compared(outside, before).mismatched, 0);
+        EXPECT_EQ(image_difference(outside, before).mismatched, 0);
     }
 }
 
@@ -139,7 +119,7 @@ TEST_F(EditorBoardTest, ManyChangesAtOnceRenderTheWholeBoard) {
         for (int column = 0; column < 20; ++column) board_[static_cast<size_t>(row * 20 + column)] = 0;
     draw(*renderer_, board_);
     EXPECT_EQ(renderer_->editorRepainted(), QRegion(0, 0, 560 * kScale, 420 * kScale));
-    EXPECT_LE(compared(renderer_->editorImage(), whole_render(board_)).largest, 1);
+    EXPECT_LE(image_difference(renderer_->editorImage(), whole_render(board_)).largest, 1);
     // Drawing it again reuses the picture and repaints nothing.
     draw(*renderer_, board_);
     EXPECT_TRUE(renderer_->editorRepainted().isEmpty());
@@ -152,7 +132,7 @@ TEST_F(EditorBoardTest, ThePictureIsTheVectorPaintersPicture) {
     draw(*renderer_, board_);
     const QImage painted = hd_raster::rasterImage(
         kScale, [this](QPainter& painter) { renderer_->paintEditorBoard(painter); }, 560, 420);
-    const Difference d = compared(renderer_->editorImage(), painted);
+    const ImageDifference d = image_difference(renderer_->editorImage(), painted);
     EXPECT_LE(d.largest, 2);
     EXPECT_LT(d.mismatched, painted.width() * painted.height() / 100);
 }
