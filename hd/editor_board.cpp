@@ -134,25 +134,18 @@ void MazzleHDRenderer::paintEditorLayers(QPainter& painter, int64_t scale, const
         const QRectF cell(cap.point - QPointF(kCell / 2, kCell / 2), QSizeF(kCell, kCell));
         if (skipped(cell)) continue;
         const HDWallCap centred{QPointF(kCell / 2, kCell / 2), cap.angle};
-        hd_raster::composite(painter,
-                             editorArt(art_key("drop", cap.angle, scale), scale,
-                                       [&centred](QPainter& p) { hd_walls::paintCap(p, centred, kUnit); }),
-                             cell);
+        const QImage& drop = hd_raster::cachedImage(
+            editorArt_, art_key("drop", cap.angle, scale), scale,
+            [&centred](QPainter& p) { hd_walls::paintCap(p, centred, kUnit); }, kCell, kCell);
+        hd_raster::composite(painter, drop, cell);
     }
     for (int i = 0; i < kBoardCells; ++i) {
         const int code = board_[static_cast<size_t>(i)];
         if (!hd_scene::isItemTile(code) || skipped(cell_rect(i))) continue;
-        hd_raster::composite(
-            painter,
-            editorArt(art_key("item", code, scale), scale, [this, code](QPainter& p) { paintTile(p, code); }),
-            cell_rect(i));
+        const QImage& item = hd_raster::cachedImage(
+            editorArt_, art_key("item", code, scale), scale,
+            [this, code](QPainter& p) { paintTile(p, code); }, kCell, kCell);
+        hd_raster::composite(painter, item, cell_rect(i));
     }
     painter.restore();
-}
-
-const QImage& MazzleHDRenderer::editorArt(const QString& key, int64_t scale,
-                                          const std::function<void(QPainter&)>& paint) {
-    const auto found = editorArt_.constFind(key);
-    if (found != editorArt_.constEnd()) return *found;
-    return *editorArt_.insert(key, hd_raster::rasterImage(scale, paint, kCell, kCell));
 }

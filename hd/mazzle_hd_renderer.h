@@ -255,7 +255,6 @@ class MazzleHDRenderer {
     // differ from those of the cached picture, with item tiles and wall-end
     // drops composited from images painted once per scale.
     void paintEditorLayers(QPainter& painter, int64_t scale, const QRectF* near);
-    const QImage& editorArt(const QString& key, int64_t scale, const std::function<void(QPainter&)>& paint);
     std::vector<HDWallPiece> editorPieces_;  // the wall pieces of editorImage_
     QHash<QString, QImage> editorArt_;       // "item:%d:%ld" and "drop:%d:%ld" with the scale
     QRegion editorRepainted_;
