@@ -3,8 +3,6 @@
 // trace and paint it at the view's pixel density and cache the image, so the
 // art is only redrawn when the board's bytes or the scale change.
 #include <QPainter>
-#include <algorithm>
-#include <cstring>
 
 #include "hd/mazzle_hd_renderer.h"
 #include "hd/raster_image.h"
@@ -12,9 +10,8 @@
 
 namespace {
 
-constexpr double kCell = 28;
-constexpr double kBoardWidth = 20 * kCell;   // 560
-constexpr double kBoardHeight = 15 * kCell;  // 420
+constexpr double kCell = MazzleHDRenderer::kEditorCell;
+constexpr double kBoardWidth = MazzleHDRenderer::kEditorBoardWidth;
 constexpr uint32_t kMaxTileCode = 80;
 
 // Composites a cached editor image into the view's rectangle.
@@ -46,22 +43,7 @@ void MazzleHDRenderer::paintEditorBoard(QPainter& painter) const {
 
 void MazzleHDRenderer::drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds) {
     if (board == nullptr) return;
-    const int64_t s = editorResolution(painter, bounds, kBoardWidth);
-    std::array<uint8_t, kBoardCells> bytes{};
-    std::memcpy(bytes.data(), board, bytes.size());
-    const bool cached = !editorImage_.isNull() && editorScale_ == s && editorBoard_ && *editorBoard_ == bytes;
-    if (!cached) {
-        if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t code) { return code > kMaxTileCode; })) return;
-        board_ = bytes;
-        originX_ = 0;
-        originY_ = 0;
-        tileSize_ = kCell;
-        if (!rebuildWalls()) return;
-        editorBoard_ = bytes;
-        editorScale_ = s;
-        editorImage_ = hd_raster::rasterImage(
-            s, [this](QPainter& p) { paintEditorBoard(p); }, kBoardWidth, kBoardHeight);
-    }
+    if (!prepareEditorBoard(board, editorResolution(painter, bounds, kBoardWidth))) return;
     show(painter, editorImage_, bounds);
 }
 

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -55,6 +56,12 @@ struct HDWallCap {
     int angle = 0;  // degrees: 90 from the right edge, -90 left, 180 bottom, 0 top
 };
 
+// One subpath of the wall path, with the box of its control points.
+struct HDWallPiece {
+    QPainterPath path;
+    QRectF bounds;
+};
+
 // What the tracer's polyline callback needs to place points in the picture.
 struct MazePathContext {
     QPainterPath* path = nullptr;
@@ -70,6 +77,10 @@ class MazzleHDRenderer {
     static constexpr int kBoardCells = 300;
     static constexpr qsizetype kTileMaskBytes = kMazeTraceMaskBytes;
     static constexpr qint64 kMaxGeometryFileBytes = 4 * 1024 * 1024;
+    // The editor's board space: 20 x 15 cells of 28 units.
+    static constexpr double kEditorCell = 28;
+    static constexpr double kEditorBoardWidth = 20 * kEditorCell;   // 560
+    static constexpr double kEditorBoardHeight = 15 * kEditorCell;  // 420
 
     // Creation from the geometry asset ("HDGeometry.json"): the JSON text, or
     // the file `name` in the folder `folderFd`. Null, with a reason for the
@@ -137,6 +148,10 @@ class MazzleHDRenderer {
     void paintEditorBoard(QPainter& painter) const;
     // Null, or 300 tile codes.
     void drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds);
+    // The first half of drawEditorBoard: brings editorImage() up to date for
+    // the board at the raster scale, false when the board cannot be drawn
+    // (null, a code above 80, a failed trace; the cache then stays).
+    bool prepareEditorBoard(const uint8_t* board, int64_t scale);
     void drawEditorTile(QPainter& painter, uint32_t code, const QRectF& bounds);
 
     // The clock of the cross-fade, in seconds; the monotonic clock unless a
@@ -190,6 +205,9 @@ class MazzleHDRenderer {
     int64_t editorScale() const { return editorScale_; }
     const std::optional<std::array<uint8_t, kBoardCells>>& editorBoard() const { return editorBoard_; }
     const QHash<QString, QImage>& editorTiles() const { return editorTiles_; }
+    // The device pixels of editorImage() that the last board drawing painted
+    // anew: all of it after a whole render, none when the cache was reused.
+    const QRegion& editorRepainted() const { return editorRepainted_; }
 
     // Tests replace the tracer to count retraces or inject failures.
     void setMazeTracer(MazeTraceFunction tracer) { mazeTracer_ = tracer; }
@@ -232,6 +250,14 @@ class MazzleHDRenderer {
     std::optional<std::array<uint8_t, kBoardCells>> editorBoard_;
     int64_t editorScale_ = 0;
     QHash<QString, QImage> editorTiles_;
+    // The editor board's picture (editor_board.cpp). It is kept up to date
+    // by repainting only where the wall pieces or the cells of the new board
+    // differ from those of the cached picture, with item tiles and wall-end
+    // drops composited from images painted once per scale.
+    void paintEditorLayers(QPainter& painter, int64_t scale, const QRectF* near);
+    std::vector<HDWallPiece> editorPieces_;  // the wall pieces of editorImage_
+    QHash<QString, QImage> editorArt_;       // "item:%d:%ld" and "drop:%d:%ld" with the scale
+    QRegion editorRepainted_;
     double originX_ = 0;
     double originY_ = 0;
     double tileSize_ = 0;

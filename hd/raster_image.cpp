@@ -44,6 +44,13 @@ QImage rasterImage(int64_t s, const std::function<void(QPainter&)>& draw, double
     return image;
 }
 
+const QImage& cachedImage(QHash<QString, QImage>& cache, const QString& key, int64_t s,
+                          const std::function<void(QPainter&)>& draw, double w, double h) {
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd()) return *found;
+    return *cache.insert(key, rasterImage(s, draw, w, h));
+}
+
 void composite(QPainter& painter, const QImage& image, const QRectF& rect) {
     if (image.isNull()) return;
     const QPainter::CompositionMode mode = painter.compositionMode();

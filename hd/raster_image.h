@@ -4,8 +4,10 @@
 // a cached image always has at least as many pixels as the screen shows.
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -28,6 +30,11 @@ int64_t rasterScale(const QPainter& painter, const QRectF& bounds, double logica
 // A transparent image of trunc(w) x s by trunc(h) x s pixels, premultiplied
 // ARGB; `draw` paints it in w x h units (y down) with antialiasing on.
 QImage rasterImage(int64_t s, const std::function<void(QPainter&)>& draw, double w, double h);
+
+// The image filed under `key` in `cache`; on a miss rasterImage(s, draw, w, h),
+// filed there first. The key must name every input of the drawing.
+const QImage& cachedImage(QHash<QString, QImage>& cache, const QString& key, int64_t s,
+                          const std::function<void(QPainter&)>& draw, double w, double h);
 
 // Draws the whole image into `rect`, source-over, at the painter's opacity
 // and interpolation. When the rectangle lands on whole device pixels at the

@@ -82,9 +82,7 @@ void MazzleHDRenderer::drawGameplayLayers(QPainter& painter, int64_t scale) {
 
 const QImage& MazzleHDRenderer::cachedArt(const QString& key, int64_t scale,
                                           const std::function<void(QPainter&)>& paint) {
-    const auto found = artCache_.constFind(key);
-    if (found != artCache_.constEnd()) return *found;
-    return *artCache_.insert(key, rasterImage(scale, paint, kCell, kCell));
+    return hd_raster::cachedImage(artCache_, key, scale, paint, kCell, kCell);
 }
 
 void MazzleHDRenderer::paintActorCell(QPainter& painter, int slot, int phase) const {

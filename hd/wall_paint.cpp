@@ -3,10 +3,9 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
-#include <vector>
 
 #include "hd/colour.h"
-#include "hd/mazzle_hd_renderer.h"
+#include "hd/wall_art.h"
 
 namespace {
 
@@ -17,6 +16,7 @@ struct WallStroke {
 
 // Painted in this order, so the brightest, thinnest line ends on top.
 constexpr WallStroke kStrokes[] = {{3.4, 0.22}, {2.6, 0.51}, {1.6, 0.82}, {0.65, 0.98}};
+constexpr double kWidestStroke = kStrokes[0].width;
 
 // The drop, pointing up from the cap's centre: (0, -12) is its tip.
 QPainterPath drop_path() {
@@ -29,27 +29,78 @@ QPainterPath drop_path() {
     return drop;
 }
 
-// The path's subpaths as separate paths. The raster engine fills the outline
-// of one large self-overlapping path many times slower than the outlines of
-// its pieces; with opaque strokes of one colour the result is the same.
-std::vector<QPainterPath> subpaths(const QPainterPath& path) {
-    std::vector<QPainterPath> pieces;
+// White at the offset point (-0.4, -0.4 of the half box from the centre),
+// the end colour at the farthest corner of the drop's box.
+QRadialGradient drop_gradient(const QRectF& bounds) {
+    const QPointF focus(bounds.center().x() - 0.4 * bounds.width() / 2,
+                        bounds.center().y() - 0.4 * bounds.height() / 2);
+    const double radius = std::hypot(bounds.right() - focus.x(), bounds.bottom() - focus.y());
+    QRadialGradient gradient(focus, radius);
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, hd_colour::rgb(0.26, 0.28, 0.29));
+    return gradient;
+}
+
+}  // namespace
+
+namespace hd_walls {
+
+std::vector<HDWallPiece> pieces(const QPainterPath& path) {
+    std::vector<HDWallPiece> pieces;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo() || pieces.empty()) {
             pieces.emplace_back();
-            pieces.back().moveTo(e);
+            pieces.back().path.moveTo(e);
         } else if (e.isLineTo()) {
-            pieces.back().lineTo(e);
+            pieces.back().path.lineTo(e);
         } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-            pieces.back().cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+            pieces.back().path.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
             i += 2;
         }
     }
+    for (HDWallPiece& piece : pieces) piece.bounds = piece.path.controlPointRect();
     return pieces;
 }
 
-}  // namespace
+bool samePiece(const HDWallPiece& a, const HDWallPiece& b) {
+    if (a.bounds != b.bounds || a.path.elementCount() != b.path.elementCount()) return false;
+    for (int i = 0; i < a.path.elementCount(); ++i) {
+        const QPainterPath::Element e = a.path.elementAt(i), f = b.path.elementAt(i);
+        if (e.type != f.type || e.x != f.x || e.y != f.y) return false;
+    }
+    return true;
+}
+
+double strokeReach(double unit) {
+    return kWidestStroke * unit / 2;
+}
+
+void strokePieces(QPainter& painter, const std::vector<HDWallPiece>& pieces, double unit,
+                  const QRectF* near) {
+    const double reach = strokeReach(unit);
+    for (const WallStroke& stroke : kStrokes) {
+        const QPen pen(hd_colour::rgb(stroke.grey, stroke.grey, stroke.grey), stroke.width * unit,
+                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        for (const HDWallPiece& piece : pieces) {
+            if (near && !near->intersects(piece.bounds.adjusted(-reach, -reach, reach, reach))) continue;
+            painter.strokePath(piece.path, pen);
+        }
+    }
+}
+
+void paintCap(QPainter& painter, const HDWallCap& cap, double unit) {
+    static const QPainterPath drop = drop_path();
+    static const QRadialGradient gradient = drop_gradient(drop.boundingRect());
+    painter.save();
+    painter.translate(cap.point);
+    painter.rotate(cap.angle);
+    painter.scale(unit, unit);
+    painter.fillPath(drop, gradient);
+    painter.restore();
+}
+
+}  // namespace hd_walls
 
 void MazzleHDRenderer::paintWalls(QPainter& painter) const {
     painter.save();
@@ -59,29 +110,7 @@ void MazzleHDRenderer::paintWalls(QPainter& painter) const {
     painter.fillRect(QRectF(0, 0, kPictureWidth, kPictureHeight), Qt::black);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const double unit = tileSize_ / 28;
-    const std::vector<QPainterPath> pieces = subpaths(walls_);
-    for (const WallStroke& stroke : kStrokes) {
-        const QPen pen(hd_colour::rgb(stroke.grey, stroke.grey, stroke.grey), stroke.width * unit,
-                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        for (const QPainterPath& piece : pieces) painter.strokePath(piece, pen);
-    }
-    const QPainterPath drop = drop_path();
-    const QRectF bounds = drop.boundingRect();
-    // White at the offset point (-0.4, -0.4 of the half box from the centre),
-    // the end colour at the farthest corner of the drop's box.
-    const QPointF focus(bounds.center().x() - 0.4 * bounds.width() / 2,
-                        bounds.center().y() - 0.4 * bounds.height() / 2);
-    const double radius = std::hypot(bounds.right() - focus.x(), bounds.bottom() - focus.y());
-    QRadialGradient gradient(focus, radius);
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, hd_colour::rgb(0.26, 0.28, 0.29));
-    for (const HDWallCap& cap : caps_) {
-        painter.save();
-        painter.translate(cap.point);
-        painter.rotate(cap.angle);
-        painter.scale(unit, unit);
-        painter.fillPath(drop, gradient);
-        painter.restore();
-    }
+    hd_walls::strokePieces(painter, hd_walls::pieces(walls_), unit);
+    for (const HDWallCap& cap : caps_) hd_walls::paintCap(painter, cap, unit);
     painter.restore();
 }

@@ -44,6 +44,20 @@ QSize device_size(const QPainter& painter, const QRectF& bounds) {
                  static_cast<int>(std::lround(target.height())));
 }
 
+// The pixels of the device-sized copy that depend on the repainted pixels of
+// the renderer's picture: scaled to the copy's size, with two pixels more
+// around them for the smooth filter's reach.
+QRegion copy_pixels(const QRegion& repainted, const QSize& source, const QSize& copy) {
+    const double fx = static_cast<double>(copy.width()) / source.width();
+    const double fy = static_cast<double>(copy.height()) / source.height();
+    QRegion pixels;
+    for (const QRect& r : repainted)
+        pixels += QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy)
+                      .toAlignedRect()
+                      .adjusted(-2, -2, 2, 2);
+    return pixels & QRect(QPoint(0, 0), copy);
+}
+
 }  // namespace
 
 void TileGridHDRenderer::drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds) {
@@ -52,21 +66,36 @@ void TileGridHDRenderer::drawEditorBoard(QPainter& painter, const uint8_t* board
         renderer_->drawEditorBoard(painter, board, bounds);
         return;
     }
-    if (board_.isNull() || boardSize_ != size ||
-        std::memcmp(boardBytes_.data(), board, boardBytes_.size()) != 0) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) return;
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(size.width() / bounds.width());
-        {
-            QPainter cache(&image);
-            cache.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            renderer_->drawEditorBoard(cache, board, QRectF(QPointF(0, 0), bounds.size()));
+    const bool resized = board_.isNull() || board_.size() != size;
+    if (resized || std::memcmp(boardBytes_.data(), board, boardBytes_.size()) != 0) {
+        if (resized) {
+            board_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            if (board_.isNull()) return;
         }
-        image.setDevicePixelRatio(1);
-        board_ = image;
-        boardSize_ = size;
         std::memcpy(boardBytes_.data(), board, boardBytes_.size());
+        // The copy may be updated in part only while it holds the renderer's
+        // picture as it still is (its cache key changes with every repaint).
+        const bool mirrored = !resized && mirrored_ == renderer_->editorImage().cacheKey();
+        mirrored_.reset();
+        // Drawn in the copy's own pixels, so the renderer sees the same
+        // pixel density as in the target and the clip is in whole pixels.
+        const QRectF local(QPointF(0, 0), QSizeF(size));
+        {
+            QPainter cache(&board_);
+            const bool drawn = renderer_->prepareEditorBoard(
+                board, renderer_->editorResolution(cache, local, MazzleHDRenderer::kEditorBoardWidth));
+            if (drawn && mirrored)
+                cache.setClipRegion(
+                    copy_pixels(renderer_->editorRepainted(), renderer_->editorImage().size(), size));
+            cache.setCompositionMode(QPainter::CompositionMode_Source);
+            cache.fillRect(local, Qt::transparent);
+            cache.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            cache.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            if (drawn) {
+                renderer_->drawEditorBoard(cache, board, local);
+                mirrored_ = renderer_->editorImage().cacheKey();
+            }
+        }
     }
     // The image has the target's pixel size, so this is a 1:1 copy.
     hd_raster::composite(painter, board_, bounds);

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "hd/mazzle_hd_renderer.h"
 #include "panels/tile_grid_renderer.h"
@@ -20,7 +21,8 @@ class TileGridHDRenderer : public TileGridRenderer {
     // The renderer keeps the board at a whole raster scale (3 for a 640-point
     // canvas at 2x), which would be scaled down smoothly at every repaint;
     // the board is kept here once more at the target's own pixel size, so an
-    // unchanged board is a plain copy.
+    // unchanged board is a plain copy, and after a tile change only the part
+    // that the renderer repainted is scaled again.
     void drawEditorBoard(QPainter& painter, const uint8_t* board, const QRectF& bounds) override;
     void drawEditorTile(QPainter& painter, uint32_t code, const QRectF& bounds) override {
         renderer_->drawEditorTile(painter, code, bounds);
@@ -32,7 +34,9 @@ class TileGridHDRenderer : public TileGridRenderer {
     std::unique_ptr<MazzleHDRenderer> renderer_;
     QImage board_;  // the last board at device pixels, or null
     std::array<uint8_t, MazzleHDRenderer::kBoardCells> boardBytes_{};
-    QSize boardSize_;
+    // The cache key of the renderer's picture that board_ is the copy of;
+    // none after a board the renderer could not draw (the copy is then empty).
+    std::optional<qint64> mirrored_;
 };
 
 // Factories for the level editor: each call makes a renderer from the

@@ -91,7 +91,8 @@ void BM_CanvasRepaintHDCached(benchmark::State& state) {
 BENCHMARK(BM_CanvasRepaintHDCached)->Unit(benchmark::kMillisecond);
 
 // Each repaint follows a change of one cell between floor and a wall cross,
-// so the walls are retraced and the board rasterised again every time.
+// so the walls are retraced every time and the board's picture is repainted
+// around the cell.
 void BM_CanvasRepaintHDAfterTileChange(benchmark::State& state) {
     HDCanvasBench bench;
     const uint8_t cross = kit_code_for_connections(kKitNorth | kKitEast | kKitSouth | kKitWest);
@@ -103,6 +104,24 @@ void BM_CanvasRepaintHDAfterTileChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CanvasRepaintHDAfterTileChange)->Unit(benchmark::kMillisecond);
+
+// Each repaint follows a switch between the maze and the maze with its rows
+// moved down by seven, as when another level is shown: most cells change, so
+// the board is rasterised whole and scaled whole to the canvas.
+void BM_CanvasRepaintHDAfterLevelSwitch(benchmark::State& state) {
+    HDCanvasBench bench;
+    const std::array<uint8_t, kKitBoardCells> board = kit_maze_board();
+    int shift = 0;
+    for (auto _ : state) {
+        shift = shift == 0 ? 7 : 0;
+        for (int i = 0; i < 300; ++i) {
+            const int row = (i / 20 + shift) % 15;
+            bench.document->setTile(board[static_cast<size_t>(row * 20 + i % 20)], i % 20, i / 20);
+        }
+        bench.repaint();
+    }
+}
+BENCHMARK(BM_CanvasRepaintHDAfterLevelSwitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -88,3 +88,21 @@ TEST(RasterComposite, SameDevicePixelsWhetherCopiedOneToOneOrScaled) {
         EXPECT_EQ(target.pixel(row.device + QPoint(size - 1, size - 1)), 0u);  // the transparent quarter
     }
 }
+
+TEST(RasterCache, PaintsOnceAKeyAndFilesTheImageUnderIt) {
+    QHash<QString, QImage> cache;
+    int paints = 0;
+    const auto red = [&paints](QPainter& painter) {
+        ++paints;
+        painter.fillRect(QRectF(0, 0, 2, 2), Qt::red);
+    };
+    const QImage& first = hd_raster::cachedImage(cache, QStringLiteral("a"), 3, red, 4, 4);
+    EXPECT_EQ(first.size(), QSize(12, 12));
+    EXPECT_EQ(first.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(first.pixel(9, 9)), 0);
+    EXPECT_EQ(hd_raster::cachedImage(cache, QStringLiteral("a"), 3, red, 4, 4).cacheKey(), first.cacheKey());
+    EXPECT_EQ(paints, 1);
+    hd_raster::cachedImage(cache, QStringLiteral("b"), 2, red, 4, 4);
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(cache.value(QStringLiteral("b")).size(), QSize(8, 8));
+}

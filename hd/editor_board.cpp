@@ -1,0 +1,151 @@
+// The editor board's cached picture. A tile change on the canvas retraces the
+// whole board (the tracer's result depends on the neighbours and on how each
+// polyline was simplified), but only the picture's pixels that the change can
+// have touched are painted again: the changed cells, and the reach of every
+// wall piece that the old and the new trace do not share. The repaint paints
+// everything that reaches into those pixels, in the same order as a whole
+// render, so the picture is the one a whole render would give.
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+#include "hd/mazzle_hd_renderer.h"
+#include "hd/raster_image.h"
+#include "hd/scene_rules.h"
+#include "hd/wall_art.h"
+
+namespace {
+
+constexpr double kCell = MazzleHDRenderer::kEditorCell;
+constexpr double kBoardWidth = MazzleHDRenderer::kEditorBoardWidth;
+constexpr double kBoardHeight = MazzleHDRenderer::kEditorBoardHeight;
+constexpr uint8_t kMaxTileCode = 80;
+constexpr double kUnit = 1;  // the editor's tiles are 28 units: tracer pixels are units
+
+QRectF cell_rect(int cell) {
+    return QRectF((cell % 20) * kCell, (cell / 20) * kCell, kCell, kCell);
+}
+
+// The device pixels a rectangle of units touches at scale s, with one pixel
+// more around it for antialiasing.
+QRect device_pixels(const QRectF& units, int64_t s) {
+    const double scale = static_cast<double>(s);
+    return QRectF(units.x() * scale, units.y() * scale, units.width() * scale, units.height() * scale)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+// The pixels in which the pictures of two boards can differ: every cell whose
+// code changed (item and drop art stays inside its cell) and the strokes'
+// reach around each wall piece that only one of the two traces has.
+QRegion changed_pixels(const std::array<uint8_t, MazzleHDRenderer::kBoardCells>& before,
+                       const std::array<uint8_t, MazzleHDRenderer::kBoardCells>& after,
+                       const std::vector<HDWallPiece>& was, const std::vector<HDWallPiece>& now, int64_t s) {
+    QRegion region;
+    for (int i = 0; i < MazzleHDRenderer::kBoardCells; ++i)
+        if (before[static_cast<size_t>(i)] != after[static_cast<size_t>(i)])
+            region += device_pixels(cell_rect(i), s);
+    const double reach = hd_walls::strokeReach(kUnit);
+    const auto add_piece = [&](const HDWallPiece& piece) {
+        region += device_pixels(piece.bounds.adjusted(-reach, -reach, reach, reach), s);
+    };
+    std::vector<bool> kept(was.size(), false);
+    for (const HDWallPiece& piece : now) {
+        size_t k = 0;
+        while (k < was.size() && (kept[k] || !hd_walls::samePiece(was[k], piece))) ++k;
+        if (k < was.size()) {
+            kept[k] = true;
+        } else {
+            add_piece(piece);
+        }
+    }
+    for (size_t k = 0; k < was.size(); ++k)
+        if (!kept[k]) add_piece(was[k]);
+    return region;
+}
+
+// A repaint of more than half the picture costs about what a whole one does.
+bool mostly(const QRegion& region, const QRect& whole) {
+    int64_t area = 0;
+    for (const QRect& rect : region) area += static_cast<int64_t>(rect.width()) * rect.height();
+    return 2 * area > static_cast<int64_t>(whole.width()) * whole.height();
+}
+
+QString art_key(const char* kind, int value, int64_t scale) {
+    return QStringLiteral("%1:%2:%3").arg(QLatin1String(kind)).arg(value).arg(scale);
+}
+
+}  // namespace
+
+bool MazzleHDRenderer::prepareEditorBoard(const uint8_t* board, int64_t scale) {
+    editorRepainted_ = QRegion();
+    if (board == nullptr || scale < hd_raster::kMinScale || scale > hd_raster::kMaxScale) return false;
+    std::array<uint8_t, kBoardCells> bytes{};
+    std::memcpy(bytes.data(), board, bytes.size());
+    if (!editorImage_.isNull() && editorScale_ == scale && editorBoard_ && *editorBoard_ == bytes)
+        return true;
+    if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t code) { return code > kMaxTileCode; }))
+        return false;
+    board_ = bytes;
+    originX_ = 0;
+    originY_ = 0;
+    tileSize_ = kCell;
+    if (!rebuildWalls()) return false;
+    std::vector<HDWallPiece> pieces = hd_walls::pieces(walls_);
+    const bool incremental = !editorImage_.isNull() && editorScale_ == scale && editorBoard_.has_value();
+    const QRegion changed =
+        incremental ? changed_pixels(*editorBoard_, bytes, editorPieces_, pieces, scale) : QRegion();
+    editorPieces_ = std::move(pieces);
+    editorBoard_ = bytes;
+    editorScale_ = scale;
+    const QRect whole(0, 0, static_cast<int>(kBoardWidth * scale), static_cast<int>(kBoardHeight * scale));
+    if (!incremental || mostly(changed, whole)) {
+        editorImage_ = hd_raster::rasterImage(
+            scale, [this, scale](QPainter& p) { paintEditorLayers(p, scale, nullptr); }, kBoardWidth,
+            kBoardHeight);
+        editorRepainted_ = whole;
+        return true;
+    }
+    editorRepainted_ = changed & whole;
+    if (editorRepainted_.isEmpty()) return true;
+    QPainter painter(&editorImage_);
+    painter.setClipRegion(editorRepainted_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(static_cast<double>(scale), static_cast<double>(scale));
+    const QRect box = editorRepainted_.boundingRect();
+    const double s = static_cast<double>(scale);
+    const QRectF near(box.x() / s, box.y() / s, box.width() / s, box.height() / s);
+    paintEditorLayers(painter, scale, &near);
+    return true;
+}
+
+// The same picture as paintEditorBoard, with the item tiles and the drops
+// composited from images painted at this scale instead of painted one by one.
+// They land on whole device pixels (cells are 28 units, s pixels each), so
+// each copy is a plain blend of the cached pixels.
+void MazzleHDRenderer::paintEditorLayers(QPainter& painter, int64_t scale, const QRectF* near) {
+    const auto skipped = [near](const QRectF& cell) { return near != nullptr && !near->intersects(cell); };
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(0, 0, kBoardWidth, kBoardHeight), Qt::black);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    hd_walls::strokePieces(painter, editorPieces_, kUnit, near);
+    for (const HDWallCap& cap : caps_) {
+        const QRectF cell(cap.point - QPointF(kCell / 2, kCell / 2), QSizeF(kCell, kCell));
+        if (skipped(cell)) continue;
+        const HDWallCap centred{QPointF(kCell / 2, kCell / 2), cap.angle};
+        const QImage& drop = hd_raster::cachedImage(
+            editorArt_, art_key("drop", cap.angle, scale), scale,
+            [&centred](QPainter& p) { hd_walls::paintCap(p, centred, kUnit); }, kCell, kCell);
+        hd_raster::composite(painter, drop, cell);
+    }
+    for (int i = 0; i < kBoardCells; ++i) {
+        const int code = board_[static_cast<size_t>(i)];
+        if (!hd_scene::isItemTile(code) || skipped(cell_rect(i))) continue;
+        const QImage& item = hd_raster::cachedImage(
+            editorArt_, art_key("item", code, scale), scale,
+            [this, code](QPainter& p) { paintTile(p, code); }, kCell, kCell);
+        hd_raster::composite(painter, item, cell_rect(i));
+    }
+    painter.restore();
+}
