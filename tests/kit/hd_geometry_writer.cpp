@@ -1,5 +1,6 @@
 #include "tests/kit/hd_geometry_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -101,22 +102,67 @@ uint8_t kit_tile_connections(uint8_t code) {
     return kShapes[(code - 1) % 12];
 }
 
-uint8_t kit_code_for_connections(uint8_t connections) {
-    switch (connections & kAll) {
-        case kKitEast:
-            return 31;
-        case kKitWest:
-            return 32;
-        case kKitSouth:
-            return 35;
-        case kKitNorth:
-            return 36;
-        default:
-            break;
+namespace {
+
+// Which cell edges a mask's wall reaches: any wall pixel on that edge's
+// outermost row or column, so walls of neighbouring cells meet there.
+uint8_t mask_connections(const uint8_t* mask) {
+    constexpr size_t last = kKitMaskSide - 1;
+    uint8_t edges = 0;
+    for (size_t i = 0; i <= last; ++i) {
+        if (mask[i]) edges |= kKitNorth;
+        if (mask[last * kKitMaskSide + i]) edges |= kKitSouth;
+        if (mask[i * kKitMaskSide]) edges |= kKitWest;
+        if (mask[i * kKitMaskSide + last]) edges |= kKitEast;
     }
-    for (uint8_t i = 0; i < 12; ++i)
-        if (kShapes[i] == (connections & kAll)) return static_cast<uint8_t>(i + 1);
-    return 12;
+    return edges;
+}
+
+// The wall code for each set of edges, read off the masks themselves: the
+// lowest wall code whose mask reaches exactly those edges, so the heavier
+// band (codes 1 to 12 and the stubs) wins over its thin repeats.
+const std::array<uint8_t, 16>& wall_codes_by_connections() {
+    static const std::array<uint8_t, 16> table = [] {
+        std::array<uint8_t, 16> codes{};
+        const std::vector<uint8_t> masks = kit_tile_masks();
+        for (int code = static_cast<int>(kKitMaskCount); code >= 1; --code) {
+            if (!kit_is_wall_code(static_cast<uint8_t>(code))) continue;
+            codes[mask_connections(masks.data() + (code - 1) * kKitMaskSide * kKitMaskSide)] =
+                static_cast<uint8_t>(code);
+        }
+        return codes;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool kit_is_wall_code(uint8_t code) {
+    return code != 0 && code <= kKitMaskCount && !is_item_code(code);
+}
+
+uint8_t kit_code_for_connections(uint8_t connections) {
+    return wall_codes_by_connections()[connections & kAll];
+}
+
+void kit_shape_walls(std::span<uint8_t, kKitBoardCells> board) {
+    // Neighbours are read from the board as given, not as rewritten so far.
+    std::array<uint8_t, kKitBoardCells> before{};
+    std::copy(board.begin(), board.end(), before.begin());
+    const auto wall = [&](int c, int r) {
+        return c >= 0 && c < kKitBoardColumns && r >= 0 && r < kKitBoardRows &&
+               kit_is_wall_code(before[static_cast<size_t>(r * kKitBoardColumns + c)]);
+    };
+    for (int r = 0; r < kKitBoardRows; ++r)
+        for (int c = 0; c < kKitBoardColumns; ++c) {
+            if (!wall(c, r)) continue;
+            uint8_t links = 0;
+            if (wall(c, r - 1)) links |= kKitNorth;
+            if (wall(c + 1, r)) links |= kKitEast;
+            if (wall(c, r + 1)) links |= kKitSouth;
+            if (wall(c - 1, r)) links |= kKitWest;
+            board[static_cast<size_t>(r * kKitBoardColumns + c)] = kit_code_for_connections(links);
+        }
 }
 
 std::vector<uint8_t> kit_tile_masks() {
@@ -134,32 +180,17 @@ std::vector<uint8_t> kit_tile_masks() {
 }
 
 std::array<uint8_t, kKitBoardCells> kit_maze_board() {
+    constexpr uint8_t kAnyWall = 1, kFood = 46, kPower = 47;
     std::array<uint8_t, kKitBoardCells> board{};
-    auto wall = [](int c, int r) { return c >= 0 && c < 20 && r >= 0 && r < 15 && kBoardRows[r][c] == '#'; };
-    for (int r = 0; r < 15; ++r)
-        for (int c = 0; c < 20; ++c) {
-            uint8_t code = 0;
-            switch (kBoardRows[r][c]) {
-                case '#': {
-                    uint8_t links = 0;
-                    if (wall(c, r - 1)) links |= kKitNorth;
-                    if (wall(c + 1, r)) links |= kKitEast;
-                    if (wall(c, r + 1)) links |= kKitSouth;
-                    if (wall(c - 1, r)) links |= kKitWest;
-                    code = kit_code_for_connections(links);
-                    break;
-                }
-                case '.':
-                    code = 46;
-                    break;
-                case 'o':
-                    code = 47;
-                    break;
-                default:
-                    break;
-            }
-            board[r * 20 + c] = code;
+    for (int r = 0; r < kKitBoardRows; ++r)
+        for (int c = 0; c < kKitBoardColumns; ++c) {
+            const char cell = kBoardRows[r][c];
+            board[static_cast<size_t>(r * kKitBoardColumns + c)] = cell == '#'   ? kAnyWall
+                                                                   : cell == '.' ? kFood
+                                                                   : cell == 'o' ? kPower
+                                                                                 : 0;
         }
+    kit_shape_walls(board);
     return board;
 }
 

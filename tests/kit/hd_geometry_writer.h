@@ -7,12 +7,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 inline constexpr size_t kKitMaskSide = 28;
 inline constexpr size_t kKitMaskCount = 80;
 inline constexpr size_t kKitMaskBytes = kKitMaskSide * kKitMaskSide * kKitMaskCount;  // 62,720
+inline constexpr int kKitBoardColumns = 20;
+inline constexpr int kKitBoardRows = 15;
 inline constexpr size_t kKitBoardCells = 300;
 
 // Wall connections of a tile: which cell edges its wall runs to.
@@ -20,8 +23,15 @@ enum KitConnection : uint8_t { kKitNorth = 1, kKitEast = 2, kKitSouth = 4, kKitW
 
 // The connections of tile code 1 to 80 (0 for floor, items and code 45).
 uint8_t kit_tile_connections(uint8_t code);
-// A tile code whose mask joins exactly these edges (every combination has one).
+// A wall code of the kit's masks: traced as wall, neither floor nor item.
+bool kit_is_wall_code(uint8_t code);
+// The wall code whose mask reaches exactly these edges (every combination
+// has one), found by reading the masks.
 uint8_t kit_code_for_connections(uint8_t connections);
+// Gives every wall cell of a 20 x 15 board the code that joins it to its wall
+// neighbours above, below, left and right, so the traced walls run on
+// through the cells as straights, corners, junctions, crosses and stubs.
+void kit_shape_walls(std::span<uint8_t, kKitBoardCells> board);
 
 // The 80 masks, 784 bytes each, mask of code t at (t - 1) * 784.
 std::vector<uint8_t> kit_tile_masks();

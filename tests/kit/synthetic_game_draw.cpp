@@ -96,7 +96,9 @@ void present(GuestAssembler& g, Routines& r) {
 }
 
 // drawCell(column, row): a wall is a blue square; food a yellow dot (tile
-// 47 a bigger one) on the floor.
+// 47 a bigger one) on the floor. The floor is black: the HD picture keeps
+// any other colour over an empty cell as art of the game's own, so an
+// eaten cell must leave nothing lit behind.
 void draw_cell(GuestAssembler& g, Routines& r) {
     g.bind(r.drawCell);
     const Label wall = g.label(), food = g.label(), small = g.label(), done = g.label();
@@ -116,11 +118,11 @@ void draw_cell(GuestAssembler& g, Routines& r) {
     g.emit(a::li(7, colour::kBlue));
     branch_if_wall(g, 29, 8, wall);
     branch_if_food(g, 29, 8, food);
-    g.emit(a::li(7, colour::kNavy));
+    g.emit(a::li(7, colour::kBlack));
     g.bl(r.fillRect);
     g.b(done);
     g.bind(food);
-    g.emit(a::li(7, colour::kNavy));
+    g.emit(a::li(7, colour::kBlack));
     g.bl(r.fillRect);
     g.emit(a::li(26, 4));
     g.emit(a::cmpwi(29, 47));

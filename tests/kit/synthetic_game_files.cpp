@@ -4,10 +4,12 @@
 // unpacked from macOS often leave them); and the sample patterns.
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "tests/kit/apple_double_writer.h"
+#include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/resource_fork_builder.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/synthetic_game_parts.h"
@@ -85,7 +87,11 @@ const std::vector<Box> kLevelWalls[] = {
      {4, 12, 15, 12}},
 };
 
+// Walls are laid as any wall code first; then each wall cell takes the code
+// whose HD mask joins its wall neighbours, so the HD picture draws the
+// walls as continuous lines (every wall code is a wall to the game).
 std::vector<uint8_t> board_of(const std::vector<Box>& walls) {
+    static_assert(kBoardColumns == kKitBoardColumns && kBoardRows == kKitBoardRows);
     constexpr uint8_t kWall = 1, kFood = 46, kPill = 47, kFruit = 76, kFloor = 0;
     std::vector<uint8_t> board(kBoardColumns * kBoardRows, kFood);
     const auto at = [&](int column, int row) -> uint8_t& {
@@ -100,11 +106,14 @@ std::vector<uint8_t> board_of(const std::vector<Box>& walls) {
     fill({0, 0, 0, kBoardRows - 1}, kWall);
     fill({kBoardColumns - 1, 0, kBoardColumns - 1, kBoardRows - 1}, kWall);
     for (const Box& b : walls) fill(b, kWall);
-    fill({13, 6, 18, 8}, kWall);  // the ghosts' pen
-    fill({14, 7, 17, 7}, kFloor);
+    // The ghosts' pen, closed on the right by the border itself, so its walls
+    // draw as one box against the border.
+    fill({13, 6, 18, 8}, kWall);
+    fill({14, 7, 18, 7}, kFloor);
     fill({kStartColumn - 2, kStartRow - 2, kStartColumn + 2, kStartRow + 2}, kFood);
     for (const auto& [column, row] : {std::pair{1, 1}, {18, 1}, {1, 13}, {18, 13}}) at(column, row) = kPill;
     at(10, 3) = kFruit;
+    kit_shape_walls(std::span<uint8_t, kKitBoardCells>(board.data(), board.size()));
     return board;
 }
 

@@ -5,6 +5,7 @@
 
 #include "session/exploration.h"
 #include "session/level_catalog.h"
+#include "tests/kit/synthetic_game_layout.h"
 #include "tests/kit_game/kit_game_support.h"
 
 namespace kit_game_test {
@@ -114,6 +115,55 @@ TEST_F(PlayTest, EatingFoodScoresTenAndRequestsEffectEight) {
     EXPECT_EQ(exploration_effect_requests(runner.session(), 8), static_cast<uint32_t>(eaten));
     EXPECT_EQ(exploration_effect_requests(runner.session(), 9), 1u);
     EXPECT_EQ(runner.read_text(gg::hudScore), std::to_string(10 * eaten));
+}
+
+// The HD picture keeps any lit pixel the game leaves over an empty cell, so
+// the kit's floor is black: the cells the player ate show nothing, while the
+// classic picture keeps its blue walls and yellow dots on the black floor.
+TEST_F(PlayTest, EatenCellsLeaveBlackFloorBehindInThePicture) {
+    start_game();
+    const int16_t food = runner.read(gg::food);
+    runner.key(kRight, 124);
+    ASSERT_TRUE(runner.run_until([&] { return runner.read(gg::food) <= food - 5; }, 3000000)) << state_text();
+    const std::vector<uint8_t> picture = runner.frame();
+    const uint8_t* board = runner.state().bytes + (gg::board.address - kGuestBase);
+    std::vector<GuestActor> actors(kActorCount);
+    for (uint32_t i = 0; i < kActorCount; ++i) ASSERT_EQ(game_read_actor(&runner.state(), i, &actors[i]), 0);
+    const auto rgb_at = [&](int x, int y) {
+        const uint8_t* p = picture.data() + (size_t(y) * 640 + size_t(x)) * 4;
+        return game::Rgb{p[0], p[1], p[2]};
+    };
+    const auto same = [](game::Rgb a, game::Rgb b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    const auto under_actor = [&](int x, int y) {
+        for (const GuestActor& a : actors)
+            if (x >= a.x - 6 && x < a.x + 34 && y >= a.y - 6 && y < a.y + 34) return true;
+        return false;
+    };
+    int clearOfActors = 0;
+    for (int cell = 0; cell < 300; ++cell) {
+        if (board[cell] != 0) continue;
+        const int x0 = game::kOriginX + (cell % 20) * game::kTile,
+                  y0 = game::kOriginY + (cell / 20) * game::kTile;
+        bool seen = true;
+        for (int y = y0; y < y0 + game::kTile; ++y)
+            for (int x = x0; x < x0 + game::kTile; ++x) {
+                if (under_actor(x, y)) {
+                    seen = false;
+                    continue;
+                }
+                ASSERT_TRUE(same(rgb_at(x, y), {0, 0, 0})) << "cell " << cell << " pixel " << x << "," << y;
+            }
+        clearOfActors += seen;
+    }
+    EXPECT_GE(clearOfActors, 2) << "eaten cells behind the player must be looked at whole";
+    // Cell (0, 0) is border wall; (1, 13) holds a power item, well away from the start.
+    EXPECT_TRUE(
+        same(rgb_at(game::kOriginX + 8, game::kOriginY + 8), game::palette_colour(game::colour::kBlue)));
+    const int itemX = game::kOriginX + game::kTile, itemY = game::kOriginY + 13 * game::kTile;
+    EXPECT_TRUE(same(rgb_at(itemX + 8, itemY + 8), game::palette_colour(game::colour::kYellow)));
+    EXPECT_TRUE(same(rgb_at(itemX, itemY), {0, 0, 0}));
 }
 
 TEST_F(PlayTest, AStillPlayerIsCaughtAfterTenSecondsAndDiesThroughEightPictures) {

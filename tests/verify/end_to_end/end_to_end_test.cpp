@@ -14,6 +14,7 @@
 
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/synthetic_game.h"
+#include "tests/kit/synthetic_game_layout.h"
 #include "tests/verify/end_to_end/verify_app_run.h"
 
 namespace {
@@ -352,6 +353,33 @@ int red_bar_pixels(const QImage& capture) {
     return red;
 }
 
+// Rows of the kit board's left border (the wall cells of column 0, centred on
+// x 168 of the picture, from the middle of row 0 to the middle of row 14)
+// where the HD walls leave no lit pixel: 0 when the border is one line.
+int gaps_in_left_border(const QImage& capture) {
+    const QImage picture = capture.scaled(640, 480).convertToFormat(QImage::Format_RGB32);
+    int gaps = 0;
+    for (int y = 128; y < 352; ++y) {
+        bool lit = false;
+        for (int x = 164; x < 173; ++x) lit |= qGray(picture.pixel(x, y)) > 120;
+        gaps += !lit;
+    }
+    return gaps;
+}
+
+// Pixels of the kit's classic floor colour: the HD scene keeps classic
+// pixels only over empty cells, so any of them means eaten cells showed the
+// game's own floor instead of the HD one.
+int classic_floor_pixels(const QImage& capture) {
+    const QImage picture = capture.convertToFormat(QImage::Format_RGB32);
+    const synthetic_game::Rgb navy = synthetic_game::palette_colour(synthetic_game::colour::kNavy);
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += picture.pixel(x, y) == qRgb(navy.red, navy.green, navy.blue);
+    return count;
+}
+
 TEST(VerifyEndToEnd, NativePanelsWrittenThenReadBackOnOneDataFolder) {
     VerifyAppRun run;
     run.writeKitBundle();
@@ -374,7 +402,10 @@ TEST(VerifyEndToEnd, NativePanelsWrittenThenReadBackOnOneDataFolder) {
         red_bar_pixels(QImage(QString::fromStdString(run.at("reports/level-editor-hover-cleared.png")))), 0);
     for (const char* sheet : {"reports/preferences-native.png", "reports/editor-native.png"})
         EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at(sheet)))), 100) << sheet;
-    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/edited-level-playing.png")))), 100);
+    const QImage playing(QString::fromStdString(run.at("reports/edited-level-playing.png")));
+    EXPECT_GT(lit_pixels(playing), 100);
+    EXPECT_EQ(gaps_in_left_border(playing), 0) << "the kit's walls must draw as continuous lines in HD";
+    EXPECT_EQ(classic_floor_pixels(playing), 0) << "eaten cells must show the HD floor";
 
     expect_success(run.run(QStringLiteral("--verify-native-panels-read")));
     EXPECT_EQ(run.text("reports/native-panels-restored.json"),
