@@ -73,7 +73,7 @@ TEST_F(EditorBoardTest, OneTileChangeRepaintsAroundItAndMatchesAWholeRender) {
         {"a bottom border wall made a cross", {9, 14, cross}},
         {"a stub beside a wall", {1, 4, 32}},
         {"a stub turned round", {1, 4, 31}},
-        {"food made a power item", {1, 1, 47}},
+        {"food made a power item", {1, 1, 46}},
         {"a straight wall across an item row", {4, 4, across}},
         {"the capsule on an edge cell", {0, 8, 48}},
     };

@@ -64,9 +64,9 @@ TEST_F(EditorDrawingTest, TheBoardIsTracedOnceAndRetracedWhenAnyByteChanges) {
     EXPECT_EQ(g_traces, 1);
     EXPECT_EQ(renderer_->editorImage().cacheKey(), cached);
     // An item change leaves the walls alone but still changes the board's picture.
-    const auto food = std::find(level_.begin(), level_.end(), 46);
+    const auto food = std::find(level_.begin(), level_.end(), 47);
     ASSERT_NE(food, level_.end());
-    *food = 47;
+    *food = 46;
     EXPECT_NE(board(level_.data()), first);
     EXPECT_EQ(g_traces, 2);
     EXPECT_NE(renderer_->editorImage().cacheKey(), cached);

@@ -42,7 +42,7 @@ TEST_F(WallTest, RetracesOnlyWhenTheWallsChange) {
     ASSERT_TRUE(renderer_->supportedFrame());
     ASSERT_EQ(g_traces, 1);
     ASSERT_TRUE(renderer_->mazeReady());
-    ASSERT_EQ(base.board[21], 46);  // a food item of the kit board
+    ASSERT_EQ(base.board[21], 47);  // a food item of the kit board
     struct Row {
         const char* name;
         void (*change)(KitHdFrame&);
@@ -50,8 +50,8 @@ TEST_F(WallTest, RetracesOnlyWhenTheWallsChange) {
     };
     const std::vector<Row> rows = {
         {"nothing", [](KitHdFrame&) {}, 0},
-        {"46 to 47", [](KitHdFrame& f) { f.board[21] = 47; }, 0},
-        {"47 back to 46", [](KitHdFrame& f) { f.board[21] = 46; }, 0},
+        {"47 to 46", [](KitHdFrame& f) { f.board[21] = 46; }, 0},
+        {"46 back to 47", [](KitHdFrame& f) { f.board[21] = 47; }, 0},
         {"an item eaten", [](KitHdFrame& f) { f.board[21] = 0; }, 0},
         {"76 to 80 placed", [](KitHdFrame& f) { f.board[21] = 80; }, 0},
         {"code 45 placed", [](KitHdFrame& f) { f.board[21] = 45; }, 1},

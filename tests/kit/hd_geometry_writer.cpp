@@ -63,7 +63,7 @@ void draw_wall(uint8_t* mask, uint8_t connections, int h) {
 }
 
 void draw_item(uint8_t* mask, uint8_t code) {
-    const int r = code == 45 ? 12 : (code == 47 ? 7 : 3);  // 45 a gate bar, 47 a power item
+    const int r = code == 45 ? 12 : (code == kKitPowerCode ? 7 : 3);  // 45 a gate bar
     if (code == 45) {
         fill(mask, 2, 12, 26, 16);
         return;
@@ -180,14 +180,14 @@ std::vector<uint8_t> kit_tile_masks() {
 }
 
 std::array<uint8_t, kKitBoardCells> kit_maze_board() {
-    constexpr uint8_t kAnyWall = 1, kFood = 46, kPower = 47;
+    constexpr uint8_t kAnyWall = 1;
     std::array<uint8_t, kKitBoardCells> board{};
     for (int r = 0; r < kKitBoardRows; ++r)
         for (int c = 0; c < kKitBoardColumns; ++c) {
             const char cell = kBoardRows[r][c];
             board[static_cast<size_t>(r * kKitBoardColumns + c)] = cell == '#'   ? kAnyWall
-                                                                   : cell == '.' ? kFood
-                                                                   : cell == 'o' ? kPower
+                                                                   : cell == '.' ? kKitFoodCode
+                                                                   : cell == 'o' ? kKitPowerCode
                                                                                  : 0;
         }
     kit_shape_walls(board);

@@ -18,6 +18,11 @@ inline constexpr int kKitBoardColumns = 20;
 inline constexpr int kKitBoardRows = 15;
 inline constexpr size_t kKitBoardCells = 300;
 
+// The item codes the kit's boards use, as the HD art draws them: an ordinary
+// dot is the small golden ball, a power item the large one.
+inline constexpr uint8_t kKitFoodCode = 47;
+inline constexpr uint8_t kKitPowerCode = 46;
+
 // Wall connections of a tile: which cell edges its wall runs to.
 enum KitConnection : uint8_t { kKitNorth = 1, kKitEast = 2, kKitSouth = 4, kKitWest = 8 };
 

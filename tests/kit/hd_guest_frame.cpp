@@ -124,7 +124,8 @@ KitHdFrame kit_hd_gameplay() {
     KitHdFrame f;
     f.board = kit_maze_board();
     f.food = 0;
-    for (const uint8_t code : f.board) f.food = static_cast<int16_t>(f.food + (code == 46 || code == 47));
+    for (const uint8_t code : f.board)
+        f.food = static_cast<int16_t>(f.food + (code == kKitFoodCode || code == kKitPowerCode));
     f.hudFood = "Food " + std::to_string(f.food);
     f.score = 1230;
     f.hudScore = "Score 1230";

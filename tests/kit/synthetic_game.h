@@ -90,9 +90,9 @@ inline constexpr uint32_t kSongName = 0x1002A8C0u;      // the first file of Mus
 inline constexpr uint32_t kPluginName = 0x1002A900u;    // the first file of Music Plugs
 
 // The level files the game finds in its Levels folder, in catalog order.
-// Every level has a wall border, the ghosts' pen, food everywhere else and
-// the 5 x 5 cells around the start (7, 8) free of walls; the first level of
-// the first file holds tile 47.
+// Every level has a wall border, the ghosts' pen, food (tile 47) everywhere
+// else, a power item (tile 46) in each corner, and the 5 x 5 cells around the
+// start (7, 8) free of walls.
 struct LevelFileSpec {
     const char* name;
     uint16_t levels;

@@ -4,6 +4,7 @@
 // as squares, the status line, the title menu, the Hall Of Fame and the help
 // pages are plain rectangles in the colours of the kit's palette.
 #include "session/dispatch/stubs.h"
+#include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/synthetic_game_parts.h"
 
 namespace synthetic_game {
@@ -95,8 +96,8 @@ void present(GuestAssembler& g, Routines& r) {
     g.leave();
 }
 
-// drawCell(column, row): a wall is a blue square; food a yellow dot (tile
-// 47 a bigger one) on the floor. The floor is black: the HD picture keeps
+// drawCell(column, row): a wall is a blue square; food a yellow dot (a
+// power item a bigger one) on the floor. The floor is black: the HD picture keeps
 // any other colour over an empty cell as art of the game's own, so an
 // eaten cell must leave nothing lit behind.
 void draw_cell(GuestAssembler& g, Routines& r) {
@@ -125,7 +126,7 @@ void draw_cell(GuestAssembler& g, Routines& r) {
     g.emit(a::li(7, colour::kBlack));
     g.bl(r.fillRect);
     g.emit(a::li(26, 4));
-    g.emit(a::cmpwi(29, 47));
+    g.emit(a::cmpwi(29, kKitPowerCode));
     g.bne(small);
     g.emit(a::li(26, 8));
     g.bind(small);

@@ -92,8 +92,8 @@ const std::vector<Box> kLevelWalls[] = {
 // walls as continuous lines (every wall code is a wall to the game).
 std::vector<uint8_t> board_of(const std::vector<Box>& walls) {
     static_assert(kBoardColumns == kKitBoardColumns && kBoardRows == kKitBoardRows);
-    constexpr uint8_t kWall = 1, kFood = 46, kPill = 47, kFruit = 76, kFloor = 0;
-    std::vector<uint8_t> board(kBoardColumns * kBoardRows, kFood);
+    constexpr uint8_t kWall = 1, kFruit = 76, kFloor = 0;
+    std::vector<uint8_t> board(kBoardColumns * kBoardRows, kKitFoodCode);
     const auto at = [&](int column, int row) -> uint8_t& {
         return board[size_t(row * kBoardColumns + column)];
     };
@@ -110,8 +110,9 @@ std::vector<uint8_t> board_of(const std::vector<Box>& walls) {
     // draw as one box against the border.
     fill({13, 6, 18, 8}, kWall);
     fill({14, 7, 18, 7}, kFloor);
-    fill({kStartColumn - 2, kStartRow - 2, kStartColumn + 2, kStartRow + 2}, kFood);
-    for (const auto& [column, row] : {std::pair{1, 1}, {18, 1}, {1, 13}, {18, 13}}) at(column, row) = kPill;
+    fill({kStartColumn - 2, kStartRow - 2, kStartColumn + 2, kStartRow + 2}, kKitFoodCode);
+    for (const auto& [column, row] : {std::pair{1, 1}, {18, 1}, {1, 13}, {18, 13}})
+        at(column, row) = kKitPowerCode;
     at(10, 3) = kFruit;
     kit_shape_walls(std::span<uint8_t, kKitBoardCells>(board.data(), board.size()));
     return board;

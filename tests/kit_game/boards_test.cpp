@@ -4,8 +4,10 @@
 // codes for a wall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/kit/hd_geometry_writer.h"
@@ -108,6 +110,35 @@ TEST(KitBoards, TheGhostsPenIsAClosedBoxAgainstTheBorder) {
             EXPECT_TRUE(mask_reaches(masks, at(19, row), kEdges[3]))
                 << "the pen's wall meets the border, row " << row;
     }
+}
+
+// The HD art draws 47 as a small ball and 46 as a large one, so the kit's
+// boards hold 47 for every ordinary dot and 46 only for the four power items
+// in the corners; the kit's HD masks and its own HD board keep the same roles.
+TEST(KitBoards, OrdinaryDotsAre47AndTheFourCornerPowerItemsAre46) {
+    const auto corners = {std::pair{1, 1}, {18, 1}, {1, 13}, {18, 13}};
+    const std::vector<std::vector<uint8_t>> boards = builtin_boards();
+    for (size_t b = 0; b < boards.size(); ++b) {
+        const std::vector<uint8_t>& board = boards[b];
+        for (const auto& [c, r] : corners)
+            EXPECT_EQ(board[size_t(r * kColumns + c)], 46) << "board " << b << " corner " << c << "," << r;
+        EXPECT_EQ(std::count(board.begin(), board.end(), 46), 4) << "board " << b;
+        EXPECT_GT(std::count(board.begin(), board.end(), 47), 100) << "board " << b;
+        const int food = static_cast<int>(std::count_if(board.begin(), board.end(), [](uint8_t code) {
+            return (code >= 46 && code <= 48) || (code >= 76 && code <= 80);
+        }));
+        EXPECT_EQ(food, std::count(board.begin(), board.end(), 47) + 4 + 1) << "dots, power items, one fruit";
+    }
+
+    const auto hd = kit_maze_board();
+    EXPECT_EQ(std::count(hd.begin(), hd.end(), 46), 4);
+    EXPECT_GT(std::count(hd.begin(), hd.end(), 47), 100);
+    const std::vector<uint8_t> masks = kit_tile_masks();
+    const auto area = [&](uint8_t code) {
+        const auto first = masks.begin() + std::ptrdiff_t((code - 1u) * kMaskCells);
+        return std::count(first, first + std::ptrdiff_t(kMaskCells), 1);
+    };
+    EXPECT_GT(area(46), 2 * area(47)) << "the power item's mask is the larger ball";
 }
 
 }  // namespace

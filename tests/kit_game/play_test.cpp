@@ -2,6 +2,7 @@
 // keys, the keyboard check point, food and score, the chasing ghost and the
 // death sequence, level completion and linear play from a published file.
 #include <set>
+#include <utility>
 
 #include "session/exploration.h"
 #include "session/level_catalog.h"
@@ -164,6 +165,53 @@ TEST_F(PlayTest, EatenCellsLeaveBlackFloorBehindInThePicture) {
     const int itemX = game::kOriginX + game::kTile, itemY = game::kOriginY + 13 * game::kTile;
     EXPECT_TRUE(same(rgb_at(itemX + 8, itemY + 8), game::palette_colour(game::colour::kYellow)));
     EXPECT_TRUE(same(rgb_at(itemX, itemY), {0, 0, 0}));
+}
+
+// The classic picture draws a power item (46) as the bigger yellow square
+// and an ordinary dot (47) as the smaller one, in every cell no actor covers.
+TEST_F(PlayTest, PowerItemsDrawBiggerThanOrdinaryDots) {
+    start_game(false);
+    runner.run_for(100000);
+    const std::vector<uint8_t> picture = runner.frame();
+    const uint8_t* board = runner.state().bytes + (gg::board.address - kGuestBase);
+    std::vector<GuestActor> actors(kActorCount);
+    for (uint32_t i = 0; i < kActorCount; ++i) ASSERT_EQ(game_read_actor(&runner.state(), i, &actors[i]), 0);
+    const game::Rgb yellow = game::palette_colour(game::colour::kYellow);
+    const auto origin = [](int cell) {
+        return std::pair{game::kOriginX + (cell % 20) * game::kTile,
+                         game::kOriginY + (cell / 20) * game::kTile};
+    };
+    const auto covered = [&](int cell) {
+        const auto [x0, y0] = origin(cell);
+        for (const GuestActor& a : actors)
+            if (x0 + game::kTile > a.x - 6 && x0 < a.x + 34 && y0 + game::kTile > a.y - 6 && y0 < a.y + 34)
+                return true;
+        return false;
+    };
+    const auto yellow_in = [&](int cell) {
+        const auto [x0, y0] = origin(cell);
+        int count = 0;
+        for (int y = y0; y < y0 + game::kTile; ++y)
+            for (int x = x0; x < x0 + game::kTile; ++x) {
+                const uint8_t* p = picture.data() + (size_t(y) * 640 + size_t(x)) * 4;
+                count += p[0] == yellow.red && p[1] == yellow.green && p[2] == yellow.blue;
+            }
+        return count;
+    };
+    int powerItems = 0, dots = 0;
+    for (int cell = 0; cell < 300; ++cell) {
+        if (covered(cell)) continue;
+        if (board[cell] == 46) {
+            EXPECT_EQ(yellow_in(cell), 64) << "power item, cell " << cell;
+            ++powerItems;
+        }
+        if (board[cell] == 47) {
+            EXPECT_EQ(yellow_in(cell), 16) << "dot, cell " << cell;
+            ++dots;
+        }
+    }
+    EXPECT_GE(powerItems, 3);
+    EXPECT_GT(dots, 100);
 }
 
 TEST_F(PlayTest, AStillPlayerIsCaughtAfterTenSecondsAndDiesThroughEightPictures) {
