@@ -45,7 +45,7 @@ std::unique_ptr<MazzleLevelDocument> kit_maze_document() {
     const std::array<uint8_t, kKitBoardCells> board = kit_maze_board();
     for (int i = 0; i < 300; ++i) {
         const uint8_t code = board[static_cast<size_t>(i)];
-        document->setTile(code == 46 && i % 2 == 1 ? 0 : code, i % 20, i / 20);
+        document->setTile(code == kKitFoodCode && i % 2 == 1 ? 0 : code, i % 20, i / 20);
     }
     return document;
 }
