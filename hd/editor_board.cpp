@@ -19,7 +19,6 @@ namespace {
 constexpr double kCell = MazzleHDRenderer::kEditorCell;
 constexpr double kBoardWidth = MazzleHDRenderer::kEditorBoardWidth;
 constexpr double kBoardHeight = MazzleHDRenderer::kEditorBoardHeight;
-constexpr uint8_t kMaxTileCode = 80;
 constexpr double kUnit = 1;  // the editor's tiles are 28 units: tracer pixels are units
 
 QRectF cell_rect(int cell) {
@@ -82,8 +81,9 @@ bool MazzleHDRenderer::prepareEditorBoard(const uint8_t* board, int64_t scale) {
     if (board == nullptr || scale < hd_raster::kMinScale || scale > hd_raster::kMaxScale) return false;
     std::array<uint8_t, kBoardCells> bytes{};
     std::memcpy(bytes.data(), board, bytes.size());
-    if (!editorImage_.isNull() && editorScale_ == scale && editorBoard_ && *editorBoard_ == bytes)
-        return true;
+    // The cached picture is this board's at this scale, or the base a repaint starts from.
+    const bool reusable = !editorImage_.isNull() && editorScale_ == scale && editorBoard_.has_value();
+    if (reusable && *editorBoard_ == bytes) return true;
     if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t code) { return code > kMaxTileCode; }))
         return false;
     board_ = bytes;
@@ -92,14 +92,13 @@ bool MazzleHDRenderer::prepareEditorBoard(const uint8_t* board, int64_t scale) {
     tileSize_ = kCell;
     if (!rebuildWalls()) return false;
     std::vector<HDWallPiece> pieces = hd_walls::pieces(walls_);
-    const bool incremental = !editorImage_.isNull() && editorScale_ == scale && editorBoard_.has_value();
     const QRegion changed =
-        incremental ? changed_pixels(*editorBoard_, bytes, editorPieces_, pieces, scale) : QRegion();
+        reusable ? changed_pixels(*editorBoard_, bytes, editorPieces_, pieces, scale) : QRegion();
     editorPieces_ = std::move(pieces);
     editorBoard_ = bytes;
     editorScale_ = scale;
     const QRect whole(0, 0, static_cast<int>(kBoardWidth * scale), static_cast<int>(kBoardHeight * scale));
-    if (!incremental || mostly(changed, whole)) {
+    if (!reusable || mostly(changed, whole)) {
         editorImage_ = hd_raster::rasterImage(
             scale, [this, scale](QPainter& p) { paintEditorLayers(p, scale, nullptr); }, kBoardWidth,
             kBoardHeight);

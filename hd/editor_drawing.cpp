@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kCell = MazzleHDRenderer::kEditorCell;
 constexpr double kBoardWidth = MazzleHDRenderer::kEditorBoardWidth;
-constexpr uint32_t kMaxTileCode = 80;
 
 // Composites a cached editor image into the view's rectangle.
 void show(QPainter& painter, const QImage& image, const QRectF& bounds) {

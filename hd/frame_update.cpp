@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kCheckedFirst = game_globals::inPlay.address;        // 0x1002CBC3
 constexpr uint32_t kCheckedEnd = game_globals::lastAwardScore.address;  // 0x1002CF90, not included
 
-enum Screen : int32_t { kTitleMenu = 1, kGameplay = 2, kHallOfFame = 3, kHelpPages = 5 };
+using namespace hd_screen;
 
 uint8_t byte_at(const GuestState* state, uint32_t address) {
     return state->bytes[address - state->base];
@@ -129,7 +129,7 @@ void MazzleHDRenderer::readGameplayFlags(const GuestState* state) {
 bool MazzleHDRenderer::readBoard(const GuestState* state) {
     std::memcpy(board_.data(), state->bytes + (game_globals::board.address - state->base), kBoardCells);
     for (const uint8_t code : board_)
-        if (code > 80) return false;
+        if (code > kMaxTileCode) return false;
     return true;
 }
 

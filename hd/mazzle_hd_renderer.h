@@ -70,11 +70,20 @@ struct MazePathContext {
     double scale = 0;  // tileSize / 28: tracer units to picture units
 };
 
+// The game's screens the renderer draws in their own way.
+namespace hd_screen {
+inline constexpr int32_t kTitleMenu = 1;
+inline constexpr int32_t kGameplay = 2;
+inline constexpr int32_t kHallOfFame = 3;
+inline constexpr int32_t kHelpPages = 5;
+}  // namespace hd_screen
+
 class MazzleHDRenderer {
   public:
     static constexpr int kPictureWidth = 640;
     static constexpr int kPictureHeight = 480;
     static constexpr int kBoardCells = 300;
+    static constexpr uint8_t kMaxTileCode = 80;  // a higher board code is bad input
     static constexpr qsizetype kTileMaskBytes = kMazeTraceMaskBytes;
     static constexpr qint64 kMaxGeometryFileBytes = 4 * 1024 * 1024;
     // The editor's board space: 20 x 15 cells of 28 units.

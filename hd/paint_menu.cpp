@@ -13,7 +13,7 @@ using hd_colour::rgb;
 
 namespace {
 
-enum MenuScreen : int32_t { kTitleMenu = 1, kHallOfFame = 3, kHelpPages = 5 };
+using namespace hd_screen;
 
 constexpr double kCentreX = 320;
 

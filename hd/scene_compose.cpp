@@ -15,7 +15,6 @@ using hd_raster::rasterImage;
 
 namespace {
 
-constexpr int kGameplayScreen = 2;
 constexpr double kCell = 28;  // units of a tile or figure cell
 const QRectF kPicture(0, 0, MazzleHDRenderer::kPictureWidth, MazzleHDRenderer::kPictureHeight);
 
@@ -23,7 +22,7 @@ const QRectF kPicture(0, 0, MazzleHDRenderer::kPictureWidth, MazzleHDRenderer::k
 
 void MazzleHDRenderer::drawSceneInBounds(QPainter& painter, const QRectF& bounds) {
     if (!enabled_ || !supportedFrame_) return;
-    if (screen_ != kGameplayScreen) {
+    if (screen_ != hd_screen::kGameplay) {
         drawMenuInBounds(painter, bounds);
         return;
     }

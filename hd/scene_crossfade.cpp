@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kGameplayScreen = 2;
 // The snapshot is drawn at least at scale 2, so it stays sharp on a dense screen.
 constexpr int64_t kMinSnapshotScale = 2;
 
@@ -19,7 +18,7 @@ constexpr int64_t kMinSnapshotScale = 2;
 
 void MazzleHDRenderer::snapshotPreviousScene(int32_t screen, int32_t levelNumber) {
     if (!supportedFrame_) return;
-    const bool changed = screen != screen_ || (screen == kGameplayScreen && levelNumber != level_);
+    const bool changed = screen != screen_ || (screen == hd_screen::kGameplay && levelNumber != level_);
     if (!changed) return;
     const int64_t s = std::max(kMinSnapshotScale, presentationScale_);
     transitionImage_ = hd_raster::rasterImage(
@@ -34,7 +33,7 @@ void MazzleHDRenderer::drawInBounds(QPainter& painter, const QRectF& bounds) {
     drawSceneInBounds(painter, bounds);
     if (!enabled_ || transitionImage_.isNull()) return;
     const double now = clock_();
-    const bool hold = !supportedFrame_ && screen_ == kGameplayScreen;
+    const bool hold = !supportedFrame_ && screen_ == hd_screen::kGameplay;
     if (!hold) holdStart_.reset();
     if (hold && !holdStart_) holdStart_ = now;
     const double elapsed = now - transitionStart_;

@@ -33,6 +33,14 @@ QString popupLabel(int32_t frame) {
 }
 
 QString tileKey(int code) {
+    // Formatted once: the scene looks these up for every item cell of every frame.
+    static const auto keys = [] {
+        std::array<QString, MazzleHDRenderer::kMaxTileCode + 1> made;
+        for (int i = 0; i <= MazzleHDRenderer::kMaxTileCode; ++i)
+            made[size_t(i)] = QStringLiteral("tile:%1").arg(i);
+        return made;
+    }();
+    if (code >= 0 && code <= MazzleHDRenderer::kMaxTileCode) return keys[size_t(code)];
     return QStringLiteral("tile:%1").arg(code);
 }
 

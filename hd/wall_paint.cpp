@@ -2,9 +2,9 @@
 // bright, so each wall reads as a shaded tube, and a drop at each stub's end.
 #include <QPainter>
 #include <QRadialGradient>
-#include <cmath>
 
 #include "hd/colour.h"
+#include "hd/paint_helpers.h"
 #include "hd/wall_art.h"
 
 namespace {
@@ -27,18 +27,6 @@ QPainterPath drop_path() {
     drop.cubicTo(6, -5, 1, -6, 0, -12);
     drop.closeSubpath();
     return drop;
-}
-
-// White at the offset point (-0.4, -0.4 of the half box from the centre),
-// the end colour at the farthest corner of the drop's box.
-QRadialGradient drop_gradient(const QRectF& bounds) {
-    const QPointF focus(bounds.center().x() - 0.4 * bounds.width() / 2,
-                        bounds.center().y() - 0.4 * bounds.height() / 2);
-    const double radius = std::hypot(bounds.right() - focus.x(), bounds.bottom() - focus.y());
-    QRadialGradient gradient(focus, radius);
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, hd_colour::rgb(0.26, 0.28, 0.29));
-    return gradient;
 }
 
 }  // namespace
@@ -91,7 +79,9 @@ void strokePieces(QPainter& painter, const std::vector<HDWallPiece>& pieces, dou
 
 void paintCap(QPainter& painter, const HDWallCap& cap, double unit) {
     static const QPainterPath drop = drop_path();
-    static const QRadialGradient gradient = drop_gradient(drop.boundingRect());
+    // White up and to the left, the end colour at the drop box's farthest corner.
+    static const QRadialGradient gradient = hd_paint::relativeRadial(
+        drop.boundingRect(), -0.4, -0.4, Qt::white, hd_colour::rgb(0.26, 0.28, 0.29));
     painter.save();
     painter.translate(cap.point);
     painter.rotate(cap.angle);
