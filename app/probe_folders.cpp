@@ -1,6 +1,5 @@
 #include "app/probe_folders.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,34 +16,6 @@ bool make_one(const std::string& path, mode_t mode, bool forceMode) {
     if (errno != EEXIST) return false;
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Empties the open folder `fd` (consumed) without following any link.
-bool empty_folder(int fd) {
-    DIR* stream = fdopendir(fd);
-    if (!stream) {
-        close(fd);
-        return false;
-    }
-    bool emptied = true;
-    while (const dirent* entry = readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat status {};
-        if (fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            emptied = false;
-            continue;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0 || !empty_folder(child)) emptied = false;
-            if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) emptied = false;
-        } else if (unlinkat(fd, name.c_str(), 0) != 0) {
-            emptied = false;
-        }
-    }
-    closedir(stream);
-    return emptied;
 }
 
 }  // namespace
@@ -65,12 +36,4 @@ bool write_report_file(const QString& folder, const QString& name, const QByteAr
                           static_cast<size_t>(bytes.size()), 0644, temporary_names_random(), nullptr);
     close(fd);
     return result == kAtomicWritten;
-}
-
-bool remove_folder_tree(const QString& path) {
-    const std::string target = path.toStdString();
-    const int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return unlink(target.c_str()) == 0;
-    const bool emptied = empty_folder(fd);
-    return rmdir(target.c_str()) == 0 && emptied;
 }

@@ -16,7 +16,3 @@ bool make_folder_path(const QString& path, mode_t mode, bool forceMode);
 // Writes `bytes` as `name` in the folder `folder` through the atomic-replace
 // helper (mode 0644). False when anything fails.
 bool write_report_file(const QString& folder, const QString& name, const QByteArray& bytes);
-
-// Removes `path` with everything in it. Links inside are removed, never
-// followed. False when anything remains.
-bool remove_folder_tree(const QString& path);

@@ -203,6 +203,9 @@ class ProbeHost : public QObject {
     uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second);
     // The game's save routine, once after the preparation until a panel saves again.
     virtual void savePreferences();
+    // A save a sheet asked for: runs whether or not the game saved already,
+    // and leaves the save at quit still to come.
+    void saveAgain();
     QStringList nativeMusicNames() const;
     virtual void openNativePreferences();
     void completeNativePreferences(const QByteArray& snapshot, const std::optional<QByteArray>& edited);

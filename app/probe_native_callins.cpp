@@ -78,6 +78,12 @@ void ProbeHost::savePreferences() {
     _saved = true;
 }
 
+void ProbeHost::saveAgain() {
+    _saved = false;
+    savePreferences();
+    _saved = false;
+}
+
 uint32_t ProbeHost::nativePreferencesAddress() {
     uint32_t handle = 0;
     uint32_t record = 0;

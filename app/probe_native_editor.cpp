@@ -112,9 +112,7 @@ bool ProbeHost::nativeLevelSaved(const QByteArray& data, const QString& name, ui
             if (!stored) return false;
             _playAfterEditor = true;
         }
-        _saved = false;
-        savePreferences();
-        _saved = false;
+        saveAgain();
         return true;
     } catch (const MazzleProbe& failure) {
         fail(failure.reason());

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "app/folder_listing.h"
-#include "app/natural_order.h"
 #include "app/pascal_name.h"
 #include "app/probe_host.h"
 #include "app/probe_native_panels.h"
@@ -25,24 +24,16 @@ namespace {
 
 namespace pf = preferences_fields;
 
-constexpr uint32_t kVolumeOffset = pf::gameVolume.offset;
-constexpr uint32_t kSpeedOffset = pf::gameSpeed.offset;
-constexpr uint32_t kModeOffset = pf::musicMode.offset;
 constexpr uint32_t kSongMenuOffset = pf::songMenu.offset;
-// The music settings end with songHallOfFame.
-constexpr uint32_t kSongsEnd = pf::songHallOfFame.offset + kPascalFieldSize;
-constexpr uint32_t kNoMusic = 0;
-constexpr uint32_t kRandomMusic = 1;
+constexpr int32_t kNoMusic = 0;
+constexpr int32_t kRandomMusic = 1;
 
-// The music settings: the mode and the three song names.
-bool music_changed(const QByteArray& before, const QByteArray& after) {
-    return before.mid(kModeOffset, 2) != after.mid(kModeOffset, 2) ||
-           before.mid(kSongMenuOffset, kSongsEnd - kSongMenuOffset) !=
-               after.mid(kSongMenuOffset, kSongsEnd - kSongMenuOffset);
-}
-
-uint16_t field(const QByteArray& record, uint32_t offset) {
-    return read_be16(reinterpret_cast<const uint8_t*>(record.constData()) + offset);
+// The 1,568 bytes of a record the sheet answered with, as the record.
+PreferencesRecord as_record(const QByteArray& bytes) {
+    PreferencesRecord record;
+    std::memcpy(record.bytes.data(), bytes.constData(),
+                std::min<size_t>(record.bytes.size(), static_cast<size_t>(bytes.size())));
+    return record;
 }
 
 // The Music folder's entries other than hidden files and Finder icons.
@@ -99,14 +90,17 @@ void ProbeHost::applyNativePreferences(const QByteArray& snapshot, const QByteAr
             QStringLiteral("Preferências indisponíveis"));
     std::memcpy(_state.bytes + (address - _state.base), edited.constData(), kPreferencesRecordSize);
 
-    const uint32_t speed = field(edited, kSpeedOffset);
+    const PreferencesRecord before = as_record(snapshot), after = as_record(edited);
+    const int32_t speed = preferences_get(after, pf::gameSpeed);
     require(speed >= 25 && speed <= 100 &&
                 ppc_store32(&_state, game_globals::framePeriod.address, 1000 / speed) == 0,
             QStringLiteral("Velocidade inválida"));
-    if (_audioHost) _audioHost->setVolume(static_cast<float>(field(edited, kVolumeOffset)) / 64.0f);
+    if (_audioHost)
+        _audioHost->setVolume(
+            static_cast<float>(preferences_output_volume(preferences_get(after, pf::gameVolume))));
 
-    if (music_changed(snapshot, edited)) {
-        const uint32_t mode = field(edited, kModeOffset);
+    if (preferences_music_changed(before, after)) {
+        const int32_t mode = preferences_get(after, pf::musicMode);
         if (mode == kNoMusic) {
             uint32_t mixer = 0;
             require(ppc_load32(&_state, game_globals::mixer.address, &mixer) == 0,
@@ -120,9 +114,7 @@ void ProbeHost::applyNativePreferences(const QByteArray& snapshot, const QByteAr
         runNativeRoutine(game_routines::songCaptionRoutine, 1, 0);
     }
 
-    _saved = false;
-    savePreferences();
-    _saved = false;
+    saveAgain();
 }
 
 QByteArray ProbeHost::songMenuName(const QByteArray& record) {

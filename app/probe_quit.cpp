@@ -2,12 +2,14 @@
 // window's close button, the game's own quit, the harness, a failed
 // verification run) asks applicationShouldTerminate; the teardown runs once,
 // after the event loop has returned.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/folder_tree.h"
 #include "app/probe_folders.h"
 #include "app/probe_host.h"
 #include "app/probe_renderer.h"
@@ -76,7 +78,7 @@ void ProbeHost::applicationWillTerminate() {
     _borrowed.clear();
     if (_lockFD >= 0) close(_lockFD);
     _lockFD = -1;
-    if (_temporaryPrefs) remove_folder_tree(_prefsPath);
+    if (_temporaryPrefs) remove_tree_at(AT_FDCWD, _prefsPath.toStdString().c_str());
 }
 
 ProbeHost::~ProbeHost() {
