@@ -35,9 +35,12 @@ constexpr int kHoverTop = 314, kHoverRows = 30, kHoverLeft = 235, kHoverColumns 
 constexpr int kEnoughRed = 20;
 constexpr uint32_t kLevelEditorItem = 3;
 
-// The fields the stages check, as byte offsets of the record.
-constexpr int kLeftKeyLow = 1, kVolumeLow = 11, kSpeedLow = 17, kMusicModeLow = 19;
-constexpr int kRecordsStart = 1058;
+// The fields the stages check: the low bytes of big-endian 16-bit fields,
+// and the high scores with the rest of the record.
+namespace pf = preferences_fields;
+constexpr int kLeftKeyLow = pf::leftKey.offset + 1, kVolumeLow = pf::gameVolume.offset + 1,
+              kSpeedLow = pf::gameSpeed.offset + 1, kMusicModeLow = pf::musicMode.offset + 1;
+constexpr int kRecordsStart = kHighScoresOffset;
 constexpr uint8_t kKeyD = 68, kVolume = 32, kSpeed = 35;
 
 constexpr uint8_t kBindingKeyCode = 2;  // the D key
@@ -226,9 +229,10 @@ void write_step(NativeScript& s) {
 
 void read_back(NativeScript& s) {
     const QByteArray now = s.preferences();
-    require(byte_at(now, 0) == 0 && byte_at(now, kLeftKeyLow) == kKeyD && byte_at(now, 10) == 0 &&
-                byte_at(now, kVolumeLow) == kVolume && byte_at(now, 16) == 0 &&
-                byte_at(now, kSpeedLow) == kSpeed && byte_at(now, kMusicModeLow) == 0,
+    require(byte_at(now, kLeftKeyLow - 1) == 0 && byte_at(now, kLeftKeyLow) == kKeyD &&
+                byte_at(now, kVolumeLow - 1) == 0 && byte_at(now, kVolumeLow) == kVolume &&
+                byte_at(now, kSpeedLow - 1) == 0 && byte_at(now, kSpeedLow) == kSpeed &&
+                byte_at(now, kMusicModeLow) == 0,
             QStringLiteral("Preferências não restauradas"));
     bool found = false;
     const uint32_t count = s.host.levelCount();

@@ -8,6 +8,7 @@
 #include "guest/core/guest_memory.h"
 #include "guest/game/address_map.h"
 #include "guest/game/game_globals.h"
+#include "hd/guest_readers.h"
 #include "platform/mac_roman.h"
 #include "verify/verify_report.h"
 
@@ -46,20 +47,9 @@ bool read_u32(const GuestState& guest, uint32_t address, int64_t* value) {
     return true;
 }
 
-// The display's lives text: the bytes up to the first zero (or an unreadable
-// byte), at most 32, as Mac Roman.
+// The display's lives text: a zero-terminated Mac Roman text in its field.
 QString hud_lives(const GuestState& guest) {
-    uint8_t bytes[game_globals::hudLives.size];
-    size_t length = 0;
-    for (uint32_t byte = 0; length < sizeof bytes; ++length) {
-        if (ppc_load8(&guest, game_globals::hudLives.address + uint32_t(length), &byte) != 0 || byte == 0)
-            break;
-        bytes[length] = uint8_t(byte);
-    }
-    char utf8[sizeof bytes * 3 + 1];
-    size_t utf8Length = 0;
-    mac_roman_to_utf8(bytes, length, utf8, sizeof utf8, &utf8Length);
-    return QString::fromUtf8(utf8, qsizetype(utf8Length));
+    return hd_guest::guestString(&guest, game_globals::hudLives.address, game_globals::hudLives.size, false);
 }
 
 // The award test's steps: points added, extra lives expected afterwards.
