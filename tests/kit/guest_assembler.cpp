@@ -84,10 +84,7 @@ void GuestAssembler::bdnz(Label target) {
 }
 
 int16_t GuestAssembler::toc_offset(uint32_t variable) const {
-    const int64_t offset = static_cast<int64_t>(variable) - static_cast<int64_t>(toc_);
-    if (offset < -32768 || offset > 32767)
-        throw std::out_of_range("guest assembler: variable out of TOC reach");
-    return static_cast<int16_t>(offset);
+    return ppc_asm::toc_offset(variable, toc_);
 }
 
 void GuestAssembler::la(uint32_t rd, uint32_t variable) {

@@ -10,9 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <vector>
 
 namespace ppc_asm {
+
+// The displacement of `variable` from the TOC in r2, which must reach it in
+// a signed 16-bit field.
+inline int16_t toc_offset(uint32_t variable, uint32_t toc) {
+    const int64_t offset = static_cast<int64_t>(variable) - static_cast<int64_t>(toc);
+    if (offset < -32768 || offset > 32767) throw std::out_of_range("variable out of TOC reach");
+    return static_cast<int16_t>(offset);
+}
 
 // ---- Raw field-level forms (every field masked to its width) ----
 

@@ -13,11 +13,6 @@
 
 namespace synthetic_game {
 
-// A game variable's offset from the TOC (r2), which the data block's start is.
-inline int16_t off(uint32_t variable) {
-    return static_cast<int16_t>(variable - kDataBase);
-}
-
 // Shift helpers the routines use everywhere.
 inline uint32_t slwi(uint32_t ra, uint32_t rs, uint32_t n) {
     return ppc_asm::rlwinm(ra, rs, n, 0, 31 - n);

@@ -24,10 +24,7 @@ void Script::room(uint32_t words) {
 }
 
 int16_t Script::toc_offset(uint32_t variable) const {
-    const int64_t offset = static_cast<int64_t>(variable) - static_cast<int64_t>(toc_);
-    if (offset < -32768 || offset > 32767)
-        throw std::out_of_range("synthetic game: variable out of TOC reach");
-    return static_cast<int16_t>(offset);
+    return ppc_asm::toc_offset(variable, toc_);
 }
 
 Script& Script::set(uint32_t reg, uint32_t value) {

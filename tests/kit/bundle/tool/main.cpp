@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "tests/kit/bundle/kit_bundle.h"
-#include "tests/kit/hd_geometry_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -16,6 +15,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     std::filesystem::create_directories(argv[1]);
-    kit_bundle::write_bundle(argv[1], kit_geometry_json());
+    kit_bundle::write_bundle(argv[1]);
     return 0;
 }
