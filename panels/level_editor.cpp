@@ -141,7 +141,6 @@ void MazzleLevelEditor::build(const TileGridRendererFactory& renderers) {
 }
 
 void MazzleLevelEditor::presentInWindow(QWidget* parent, Saved saved, Closed closed) {
-    parent_ = parent;
     saved_ = std::move(saved);
     closed_ = std::move(closed);
     // A child of the parent's window, so open() makes it modal to that

@@ -93,11 +93,9 @@ class MazzleLevelEditor : public QObject {
     MazzleTileGrid* palette() const { return palette_; }
     const QList<LevelSource>& sources() const { return sources_; }
     const std::deque<std::vector<uint8_t>>& history() const { return history_; }
-    const QString& directory() const { return directory_; }
     const std::optional<QString>& savedURL() const { return savedURL_; }
     const QString& loadedName() const { return loadedName_; }
     uint64_t loadedSource() const { return loadedSource_; }
-    QWidget* parent() const { return parent_; }
     // The alert shown on the sheet, while it is open.
     QMessageBox* alert() const { return alert_; }
 
@@ -151,7 +149,6 @@ class MazzleLevelEditor : public QObject {
     std::optional<QString> savedURL_;
     QString loadedName_;
     uint64_t loadedSource_ = 0;
-    QPointer<QWidget> parent_;
     Saved saved_;
     Closed closed_;
     QPointer<QMessageBox> alert_;

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <cstring>
 
@@ -13,7 +12,6 @@
 #include "panels/level_editor.h"
 #include "panels/level_save_folder.h"
 #include "panels/slot_guard.h"
-#include "panels/tile_grid.h"
 
 namespace {
 

@@ -25,7 +25,6 @@ class LevelsFolder {
     // Opens the folder; a folder (or data folder) that does not exist yet is
     // kOk with no descriptor.
     int open();
-    bool isOpen() const { return fd_ >= 0; }
     // Whether anything, a link included, carries `name` in the open folder.
     int contains(const char* name, bool* found);
     // Makes the folder when it is missing (0700, missing parents too), opens

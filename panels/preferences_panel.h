@@ -58,7 +58,6 @@ class MazzlePreferencesPanel : public QObject {
     QLabel* errorLabel() const { return errorLabel_; }
     QComboBox* mode() const { return mode_; }
     QCheckBox* effects() const { return effects_; }
-    QWidget* parent() const { return parent_; }
 
     // A plain label on the sheet; `rect` has its origin at the bottom left.
     QLabel* label(const QString& text, QRect rect);
@@ -98,6 +97,5 @@ class MazzlePreferencesPanel : public QObject {
     QComboBox* mode_ = nullptr;
     QCheckBox* effects_ = nullptr;
     Completion completion_;
-    QPointer<QWidget> parent_;
     bool presented_ = false;
 };

@@ -47,7 +47,6 @@ bool write_song(PreferencesRecord* record, PrefPascal field, const QString& titl
 bool MazzlePreferencesPanel::presentInWindow(QWidget* parent, Completion completion) {
     if (presented_ || panel_.isNull()) return false;
     presented_ = true;
-    parent_ = parent;
     completion_ = std::move(completion);
     // A child of the parent's window, so open() makes it modal to that
     // window alone.

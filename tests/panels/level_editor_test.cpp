@@ -168,7 +168,7 @@ TEST(LevelEditorSources, KeepEditingRestoresThePopUp) {
     EXPECT_EQ(harness.editor->fileNameField()->text().toStdString(), "Dois Edit");
 }
 
-TEST(LevelEditorSources, AnswerAfterTheEditorIsGoneDoesNothing) {
+TEST(LevelEditorSources, TheOpenAlertGoesWithTheEditor) {
     EditorHarness harness({built_in("Um"), built_in("Dois", 5)});
     harness.stroke(1, 1);
     harness.choose(1);
