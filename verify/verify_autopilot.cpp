@@ -5,6 +5,7 @@
 
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
+#include "guest/game/game_records.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ constexpr uint32_t kGhostFirst = 1;
 constexpr uint32_t kGhostLast = 4;
 // Penalty of a step onto a cell at folded distance 0, 1 and 2 from a ghost.
 constexpr uint32_t kDanger[3] = {200, 40, 10};
-
-constexpr uint32_t kColumnOffset = 24;
-constexpr uint32_t kRowOffset = 26;
-constexpr uint32_t kFlagOffset = 52;
-constexpr uint32_t kDeadOffset = 54;
-
-int read_s16(const GuestState* state, uint32_t address, int32_t* out) {
-    uint32_t value = 0;
-    if (ppc_load16_signed(state, address, &value) != 0) return 1;
-    *out = static_cast<int32_t>(value);
-    return 0;
-}
 
 uint32_t folded(int32_t a, int32_t b, int32_t span) {
     const int32_t d = std::abs(a - b);
@@ -42,16 +31,11 @@ int autopilot_step_cost(const GuestState* state, uint32_t cell, uint32_t* cost) 
         uint32_t pointer = 0;
         if (game_read(state, game_globals::actors, ghost, &pointer) != 0) return 1;
         if (pointer == 0) continue;
-        int32_t flag = 0, dead = 0, ghostColumn = 0, ghostRow = 0;
-        if (read_s16(state, pointer + kFlagOffset, &flag) != 0 ||
-            read_s16(state, pointer + kDeadOffset, &dead) != 0)
-            return 1;
-        if (flag != 0 || dead != 0) continue;
-        if (read_s16(state, pointer + kColumnOffset, &ghostColumn) != 0 ||
-            read_s16(state, pointer + kRowOffset, &ghostRow) != 0)
-            return 1;
+        GuestActor ghostActor;
+        if (game_read_actor_at(state, pointer, &ghostActor) != 0) return 1;
+        if (ghostActor.flag != 0 || ghostActor.dead != 0) continue;
         const uint32_t distance =
-            folded(column, ghostColumn, kBoardColumns) + folded(row, ghostRow, kBoardRows);
+            folded(column, ghostActor.column, kBoardColumns) + folded(row, ghostActor.row, kBoardRows);
         if (distance < 3) step += kDanger[distance];
     }
     *cost = step;
@@ -67,10 +51,9 @@ bool autopilot_food(uint8_t tile) {
 }
 
 int autopilot_direction(const GuestState* state, uint32_t actor, uint32_t* direction) {
-    int32_t column = 0, row = 0;
-    if (read_s16(state, actor + kColumnOffset, &column) != 0 ||
-        read_s16(state, actor + kRowOffset, &row) != 0)
-        return 1;
+    GuestActor player;
+    if (game_read_actor_at(state, actor, &player) != 0) return 1;
+    const int32_t column = player.column, row = player.row;
     if (column < 0 || column >= int32_t(kBoardColumns) || row < 0 || row >= int32_t(kBoardRows)) {
         *direction = kNoDirection;
         return 0;

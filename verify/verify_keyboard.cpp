@@ -6,6 +6,7 @@
 #include "app/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
+#include "guest/game/game_records.h"
 #include "verify/verify_report.h"
 
 namespace {
@@ -18,9 +19,6 @@ constexpr uint32_t kRepeatBurst = 100;
 constexpr uint8_t kReturn = 36, kLeft = 123, kRight = 124, kDown = 125, kUp = 126;
 constexpr uint32_t kLeftChar = 28, kRightChar = 29, kUpChar = 30, kDownChar = 31;
 
-// Offsets in the player's GuestActor.
-constexpr uint32_t kActorX = 8, kActorY = 10, kActorDirection = 44;
-
 struct Player {
     int32_t x = 0, y = 0, direction = 0;
 };
@@ -31,12 +29,10 @@ Player read_player(const GuestState& guest) {
     require(ppc_load32(&guest, game_globals::actors.address, &actor) == 0,
             QStringLiteral("Ponteiro do jogador indisponível"));
     if (actor == 0) return {};
-    uint32_t x = 0, y = 0, direction = 0;
-    require(ppc_load16_signed(&guest, actor + kActorX, &x) == 0 &&
-                ppc_load16_signed(&guest, actor + kActorY, &y) == 0 &&
-                ppc_load16_signed(&guest, actor + kActorDirection, &direction) == 0,
+    GuestActor player;
+    require(game_read_actor_at(&guest, actor, &player) == 0,
             QStringLiteral("Estado do jogador indisponível"));
-    return {int32_t(x), int32_t(y), int32_t(direction)};
+    return {player.x, player.y, player.direction};
 }
 
 void down(VerifyHost& host, uint8_t key) {

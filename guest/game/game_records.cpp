@@ -19,6 +19,11 @@ int game_read_actor(const GuestState* state, uint32_t index, GuestActor* out) {
     if (index >= kActorCount || out == nullptr) return 2;
     uint32_t pointer = 0;
     if (game_read(state, game_globals::actors, index, &pointer) != 0) return 1;
+    return game_read_actor_at(state, pointer, out);
+}
+
+int game_read_actor_at(const GuestState* state, uint32_t pointer, GuestActor* out) {
+    if (out == nullptr) return 1;
     const uint8_t* p = guest_range(state, pointer, kGuestActorFieldsEnd);
     if (pointer == 0 || p == nullptr) return 1;
     out->kind = read_be32(p);

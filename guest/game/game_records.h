@@ -28,6 +28,9 @@ inline constexpr uint32_t kGuestActorFieldsEnd = 92;  // the fields above end he
 // 0; 1 when the actor pointer or its fields are outside guest memory; 2 for an
 // index outside 0 to 5.
 int game_read_actor(const GuestState* state, uint32_t index, GuestActor* out);
+// The fields of the actor block at `pointer`: 0, or 1 when they are not all
+// in guest memory (a null pointer included).
+int game_read_actor_at(const GuestState* state, uint32_t pointer, GuestActor* out);
 
 // The block of a detached 'XSht' resource.
 struct GuestSpriteSet {
