@@ -10,17 +10,12 @@
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/hd_guest_frame.h"
+#include "tests/kit/qt/kit_hd_renderer.h"
 
 namespace {
 
 void count_points(void* context, const float*, int32_t count) {
     *static_cast<int64_t*>(context) += count;
-}
-
-std::unique_ptr<MazzleHDRenderer> kit_renderer() {
-    const std::string json = kit_geometry_json();
-    return MazzleHDRenderer::withGeometry(QByteArray(json.data(), static_cast<qsizetype>(json.size())),
-                                          nullptr);
 }
 
 void BM_MazeTraceFullBoard(benchmark::State& state) {
@@ -36,7 +31,7 @@ void BM_MazeTraceFullBoard(benchmark::State& state) {
 BENCHMARK(BM_MazeTraceFullBoard)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateAndOverlayGameplay(benchmark::State& state) {
-    auto renderer = kit_renderer();
+    auto renderer = kit_hd_renderer();
     GuestMemoryFixture memory;
     kit_write_hd_frame(memory, kit_hd_gameplay());
     QImage picture(640, 480, QImage::Format_RGBA8888);
@@ -52,7 +47,7 @@ void BM_UpdateAndOverlayGameplay(benchmark::State& state) {
 BENCHMARK(BM_UpdateAndOverlayGameplay)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintWallsScale2(benchmark::State& state) {
-    auto renderer = kit_renderer();
+    auto renderer = kit_hd_renderer();
     GuestMemoryFixture memory;
     kit_write_hd_frame(memory, kit_hd_gameplay());
     renderer->updateWithState(&memory.state());
@@ -70,7 +65,7 @@ BENCHMARK(BM_PaintWallsScale2)->Unit(benchmark::kMillisecond);
 // One menu frame at 640 x 480 from a kit preset; the help page's fitting is
 // warmed up before timing (the fitted size is kept per text and device).
 void paintMenuPreset(benchmark::State& state, const char* preset) {
-    auto renderer = kit_renderer();
+    auto renderer = kit_hd_renderer();
     GuestMemoryFixture memory;
     kit_write_hd_frame(memory, kit_hd_preset(preset));
     renderer->updateWithState(&memory.state());
@@ -93,7 +88,7 @@ BENCHMARK_CAPTURE(paintMenuPreset, HelpLongPage, "help-long")->Unit(benchmark::k
 
 // A cache miss of the scene: one figure or item painted into a 28 x 28 cell at scale 2.
 void BM_PaintArtCellScale2(benchmark::State& state) {
-    auto renderer = kit_renderer();
+    auto renderer = kit_hd_renderer();
     GuestMemoryFixture memory;
     kit_write_hd_frame(memory, kit_hd_preset("death-dissolve"));
     renderer->updateWithState(&memory.state());

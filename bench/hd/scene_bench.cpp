@@ -12,14 +12,9 @@
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/hd_guest_frame.h"
+#include "tests/kit/qt/kit_hd_renderer.h"
 
 namespace {
-
-std::unique_ptr<MazzleHDRenderer> scene_renderer() {
-    const std::string json = kit_geometry_json();
-    return MazzleHDRenderer::withGeometry(QByteArray(json.data(), static_cast<qsizetype>(json.size())),
-                                          nullptr);
-}
 
 // A window's backing store: `width` x `height` units at a device pixel ratio.
 QImage window_image(int width, int height, int ratio) {
@@ -36,7 +31,7 @@ void present(MazzleHDRenderer& renderer, QImage& window) {
 }
 
 struct GameplayScene {
-    std::unique_ptr<MazzleHDRenderer> renderer = scene_renderer();
+    std::unique_ptr<MazzleHDRenderer> renderer = kit_hd_renderer();
     GuestMemoryFixture memory;
     GameplayScene() {
         kit_write_hd_frame(memory, kit_hd_bonus(2, 0));
@@ -108,7 +103,7 @@ BENCHMARK(BM_SceneFrameCold)
 // The editor's canvas, 640 x 480 at ratio 1 (raster scale 2). Cold: one item
 // changes between draws, so the board is traced and painted every time.
 void editorCanvas(benchmark::State& state, bool cold) {
-    auto renderer = scene_renderer();
+    auto renderer = kit_hd_renderer();
     auto board = kit_maze_board();
     QImage window = window_image(640, 480, 1);
     const QRectF bounds(0, 0, 640, 480);
@@ -132,7 +127,7 @@ void BM_EditorPaletteFirstDraw(benchmark::State& state) {
     QImage window = window_image(9 * 32, 9 * 32, 2);
     for (auto _ : state) {
         state.PauseTiming();
-        auto renderer = scene_renderer();
+        auto renderer = kit_hd_renderer();
         state.ResumeTiming();
         QPainter painter(&window);
         for (uint32_t code = 0; code <= 80; ++code)

@@ -10,12 +10,11 @@
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/hd_guest_frame.h"
+#include "tests/kit/qt/kit_hd_renderer.h"
 
 inline std::unique_ptr<MazzleHDRenderer> kit_renderer() {
-    const std::string json = kit_geometry_json();
     QString reason;
-    auto renderer =
-        MazzleHDRenderer::withGeometry(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &reason);
+    auto renderer = kit_hd_renderer(&reason);
     EXPECT_NE(renderer, nullptr) << reason.toStdString();
     return renderer;
 }

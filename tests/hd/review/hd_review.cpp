@@ -13,6 +13,7 @@
 #include "tests/hd/review/review_sheets.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/hd_guest_frame.h"
+#include "tests/kit/qt/kit_hd_renderer.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ bool save(const QImage& image, const QDir& folder, const QString& name) {
 
 // Renders one picture on both displays; false on a wrong state or a failed write.
 bool review(const Picture& picture, const QDir& folder) {
-    auto renderer = review_renderer();
+    auto renderer = kit_hd_renderer();
     GuestMemoryFixture memory;
     kit_write_hd_frame(memory, picture.frame);
     renderer->updateWithState(&memory.state());
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hd_review: cannot make %s\n", argv[1]);
         return 1;
     }
-    if (review_renderer() == nullptr) {
+    if (kit_hd_renderer() == nullptr) {
         std::fprintf(stderr, "hd_review: the kit's geometry asset is unusable\n");
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "hd/mazzle_hd_renderer.h"
 #include "hd/raster_image.h"
 #include "tests/kit/hd_geometry_writer.h"
+#include "tests/kit/qt/kit_hd_renderer.h"
 
 namespace {
 
@@ -59,21 +60,15 @@ QString number(int k) {
 
 }  // namespace
 
-std::unique_ptr<MazzleHDRenderer> review_renderer() {
-    const std::string json = kit_geometry_json();
-    return MazzleHDRenderer::withGeometry(QByteArray(json.data(), static_cast<qsizetype>(json.size())),
-                                          nullptr);
-}
-
 QImage editor_tile_sheet() {
-    const auto renderer = review_renderer();
+    const auto renderer = kit_hd_renderer();
     return sheet({9, 9, 32, 2}, 81, number, [&](QPainter& painter, int code, const QRectF& cell) {
         renderer->drawEditorTile(painter, static_cast<uint32_t>(code), cell);
     });
 }
 
 QImage editor_board_sheet() {
-    const auto renderer = review_renderer();
+    const auto renderer = kit_hd_renderer();
     const auto board = kit_maze_board();
     QImage image(1120, 840, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -85,7 +80,7 @@ QImage editor_board_sheet() {
 }
 
 QImage bonus_frame_sheet() {
-    const auto renderer = review_renderer();
+    const auto renderer = kit_hd_renderer();
     const char* kinds[] = {"grapes", "melon", "apple", "berry"};
     return sheet(
         {12, 4, 56, 2}, 48,
@@ -96,7 +91,7 @@ QImage bonus_frame_sheet() {
 }
 
 QImage death_frame_sheet() {
-    const auto renderer = review_renderer();
+    const auto renderer = kit_hd_renderer();
     return sheet(
         {5, 5, 84, 1}, 25, [](int d) { return QStringLiteral("frame %1, eyes %1").arg(d); },
         [&](QPainter& painter, int d, const QRectF& cell) {

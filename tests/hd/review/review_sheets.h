@@ -4,12 +4,6 @@
 
 #include <QImage>
 #include <QString>
-#include <memory>
-
-class MazzleHDRenderer;
-
-// A renderer made from the kit's geometry asset, or null.
-std::unique_ptr<MazzleHDRenderer> review_renderer();
 
 // The 81 editor tiles as the palette draws them (32-unit cells on a 2x display).
 QImage editor_tile_sheet();
