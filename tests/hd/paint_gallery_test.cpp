@@ -11,40 +11,18 @@ namespace {
 
 class PaintGalleryTest : public HdFrameTest {
   protected:
-    // The whole 640 x 480 picture: a menu, or the walls with the item tiles,
-    // the figures and the message box for gameplay. Tiles and figures are
-    // painted into cells of their own first, as the scene caches them, so
-    // cleared bites and holes show the maze beneath.
+    PaintGalleryTest() {
+        renderer_->setClock([this] { return now_; });
+    }
+    // The whole 640 x 480 picture as the view draws the current scene, once
+    // the cross-fade from the preset before has ended.
     QImage picture(double scale) {
+        now_ += 10;
         return paint_raster(scale, 640, 480, [&](QPainter& painter) {
-            if (renderer_->screen() != 2) {
-                renderer_->drawMenuInBounds(painter, QRectF(0, 0, 640, 480));
-                return;
-            }
-            renderer_->paintWalls(painter);
-            const double t = renderer_->tileSize();
-            const auto place = [&](double x, double y, const std::function<void(QPainter&)>& draw) {
-                painter.drawImage(QRectF(x, y, t, t), paint_cell(draw, scale));
-            };
-            for (int i = 0; i < 300; ++i) {
-                const int code = renderer_->board()[static_cast<size_t>(i)];
-                if ((code >= 45 && code <= 48) || code >= 76)
-                    place(renderer_->originX() + (i % 20) * t, renderer_->originY() + (i / 20) * t,
-                          [&](QPainter& p) { renderer_->paintTile(p, code); });
-            }
-            for (int slot = 5; slot >= 0; --slot) {
-                const HDActor& a = renderer_->actors()[static_cast<size_t>(slot)];
-                if (a.frame < 0) continue;
-                place(a.x, a.y, [&](QPainter& p) {
-                    if (slot == 5 && a.base >= 10000)
-                        renderer_->paintBonus(p, (a.base - 10000) / 1000, a.frame);
-                    else if (slot < 5)
-                        renderer_->paintActor(p, slot, 3);
-                });
-            }
-            renderer_->paintTransition(painter);
+            renderer_->drawInBounds(painter, QRectF(0, 0, 640, 480));
         });
     }
+    double now_ = 0;
 };
 
 }  // namespace
