@@ -8,6 +8,7 @@
 #include "guest/game/game_globals.h"
 #include "guest/game/game_records.h"
 #include "verify/verify_report.h"
+#include "verify/verify_session_report.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void act(VerifyHost& host, uint32_t stage, uint32_t c, const Player& player) {
     const uint32_t queued = host.queuedEvents();
     switch (stage) {
         case 0:
-            host.sendWindowMouseDown(QPointF(320, 215));
+            host.sendWindowMouseDown(session_play::kStartGameItem);
             break;
         case 1:
             down(host, kReturn);

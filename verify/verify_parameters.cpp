@@ -11,6 +11,7 @@
 #include "hd/guest_readers.h"
 #include "platform/mac_roman.h"
 #include "verify/verify_report.h"
+#include "verify/verify_session_report.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void verify_game_parameters(VerifyHost& host, uint64_t elapsedUS) {
     require(elapsedUS < kLimitUS, QStringLiteral("A partida não iniciou para verificar os parâmetros"));
     uint32_t& stage = *host.state().stage;
     if (stage == 0 && elapsedUS > kClickUS) {
-        host.postTestClick(QPointF(320, 215));
+        host.postTestClick(session_play::kStartGameItem);
         stage = kStageCheck;
     } else if (stage == kStageCheck && elapsedUS >= kCheckUS) {
         check_game(host);

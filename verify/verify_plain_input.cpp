@@ -7,6 +7,7 @@
 
 #include "app/probe_host.h"
 #include "verify/verify_report.h"
+#include "verify/verify_session_report.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ uint64_t stage_time(uint32_t stage) {
 void script_step(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
     if (stage >= kLastStage || elapsedUS <= stage_time(stage)) return;
     if (stage == 0) {
-        host.postQueuedMouseDown(QPointF(320, 215));
+        host.postQueuedMouseDown(session_play::kStartGameItem);
     } else if (stage == 1) {
         host.postQueuedKey(36, QStringLiteral("\r"));
     } else {

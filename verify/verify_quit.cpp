@@ -7,6 +7,7 @@
 #include "guest/game/game_globals.h"
 #include "guest/game/preferences_record.h"
 #include "verify/verify_guest.h"
+#include "verify/verify_session_report.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void verify_quit(VerifyHost& host, uint64_t elapsedUS) {
         const PlayStep& step = kPlaySteps[stage];
         if (elapsedUS > step.afterUS) {
             if (step.keyCode < 0)
-                host.postTestClick(QPointF(320, 215));
+                host.postTestClick(session_play::kStartGameItem);
             else
                 verify_post_test_key(host, uint8_t(step.keyCode), false, false);
             ++stage;

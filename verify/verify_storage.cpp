@@ -10,6 +10,7 @@
 #include "guest/game/preferences_record.h"
 #include "verify/verify_guest.h"
 #include "verify/verify_report.h"
+#include "verify/verify_session_report.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void writing_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
         return;
     }
     if (stage == 0 && elapsedUS > kClickUS) {
-        host.sendWindowMouseDown(QPointF(320, 215));
+        host.sendWindowMouseDown(session_play::kStartGameItem);
         stage = 1;
     } else if (stage == 1 && elapsedUS > kReturnUS) {
         host.sendWindowKey(36, QStringLiteral("\r"), false, false);
