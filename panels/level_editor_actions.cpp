@@ -12,6 +12,7 @@
 #include "panels/level_copy_name.h"
 #include "panels/level_editor.h"
 #include "panels/macos_level_editor/level_file.h"
+#include "panels/panel_sheet.h"
 #include "panels/slot_guard.h"
 #include "panels/tile_grid.h"
 
@@ -24,11 +25,7 @@ const char* const kNewFileName = "Meus Níveis";
 }  // namespace
 
 void MazzleLevelEditor::showStatus(const QString& text, std::optional<QColor> colour) {
-    if (colour) {
-        QPalette palette = status_->palette();
-        palette.setColor(QPalette::WindowText, *colour);
-        status_->setPalette(palette);
-    }
+    if (colour) set_text_colour(status_, *colour);
     status_->setText(text);
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QLabel>
+#include <QPalette>
 #include <QRect>
 #include <functional>
 
@@ -22,6 +23,13 @@ class PanelSheet : public QDialog {
 // Error texts on the sheets: the system red.
 inline QColor panel_red() {
     return QColor(0xD7, 0x1A, 0x1A);
+}
+
+// A label's text in `colour`.
+inline void set_text_colour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
 }
 
 // The widget frame of `rect` (origin at the bottom left) on a sheet `height` tall.

@@ -135,9 +135,7 @@ void MazzlePreferencesPanel::build(const QStringList& musicNames) {
     effects_->setChecked(word(workingData_, f::soundEffects.offset) != 0);
 
     errorLabel_ = label(QString(), QRect(24, 16, 370, 24));
-    QPalette red = errorLabel_->palette();
-    red.setColor(QPalette::WindowText, panel_red());
-    errorLabel_->setPalette(red);
+    set_text_colour(errorLabel_, panel_red());
 
     auto* cancelButton = place(new QPushButton(QStringLiteral("Cancelar")), QRect(440, 14, 90, 30));
     cancelButton->setAutoDefault(false);
