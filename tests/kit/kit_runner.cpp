@@ -246,12 +246,9 @@ std::string KitRunner::call_routine(uint32_t entry, uint32_t r3, uint32_t r4) {
             break;
         }
     }
-    // Guest memory keeps what the routine did; the live registers come back.
-    std::copy(std::begin(saved.r), std::end(saved.r), std::begin(g.r));
-    g.lr = saved.lr;
-    g.ctr = saved.ctr;
-    g.cr = saved.cr;
-    g.xer = saved.xer;
+    // Guest memory keeps what the routine did; the whole live state comes
+    // back, as the host restores it.
+    g = saved;
     control_ = savedControl;
     return error;
 }
