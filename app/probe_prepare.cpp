@@ -21,12 +21,14 @@
 #include "guest/game/address_map.h"
 #include "guest/game/game_boot.h"
 #include "guest/game/game_image.h"
+#include "guest/game/import_stubs.h"
 #include "guest/game/preferences_record.h"
 #include "guest/music/plugin_address_map.h"
 #include "guest/music/plugin_graph.h"
 #include "platform/host_files.h"
 #include "session/dispatch/dispatch.h"
 #include "session/exploration.h"
+#include "toolbox/files/preferences_file.h"
 
 namespace {
 
@@ -35,6 +37,16 @@ constexpr const char* kPicture1000 = "analysis/pef/live-images/1000.rgba";
 constexpr const char* kPicture1 = "analysis/pef/live-images/1.rgba";
 constexpr const char* kPicture0 = "analysis/pef/live-images/0.rgba";
 constexpr uint32_t kGameVolumeOffset = 10;
+
+// The runtime refuses a preferences file that is not one it wrote, and the
+// game cannot start past it. Name the file (left as it was) instead of the
+// generic refusal, so the user knows what to move aside.
+void require_known_preferences(const GameBootOutcome& outcome, int dataFd, const QString& dataPath) {
+    if (outcome.pc != game_stubs::FSpOpenResFile) return;
+    require(preferences_file_kind(dataFd) != PreferencesFileKind::kUnrecognised,
+            QStringLiteral("Arquivo de preferências danificado ou ilegível: %1/%2")
+                .arg(dataPath, QString::fromLatin1(kPreferencesFileName)));
+}
 
 QString read_failure(const QString& name, const QString& reason) {
     return QStringLiteral("Falha ao ler %1: %2").arg(name, reason);
@@ -169,8 +181,10 @@ void ProbeHost::bootPhase1() {
     switch (outcome.status) {
         case kBootPhaseDone:
             return;
-        case kBootPhase1TooManyCalls:
         case kBootPhase1ServiceRefused:
+            require_known_preferences(outcome, _prefsFD, _prefsPath);
+            [[fallthrough]];
+        case kBootPhase1TooManyCalls:
             throw MazzleProbe(QStringLiteral("Serviço de inicialização ainda sem suporte"));
         default:
             throw MazzleProbe(QStringLiteral("A inicialização encontrou um trecho ainda sem suporte"));
@@ -186,6 +200,7 @@ void ProbeHost::bootPhase2() {
         case kBootPhase2TooManyPasses:
             throw MazzleProbe(QStringLiteral("Inicialização excedeu o limite de diagnóstico"));
         case kBootPhase2ServiceRefused:
+            require_known_preferences(outcome, _prefsFD, _prefsPath);
             throw MazzleProbe(
                 QStringLiteral("Serviço ainda sem suporte em %1").arg(outcome.pc, 8, 16, QLatin1Char('0')));
         default:

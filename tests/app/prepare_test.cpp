@@ -134,14 +134,37 @@ TEST_F(HostKitTest, ALinkedDataFolderFailsAfterTheReportsFolderWasMade) {
     EXPECT_FALSE(folder_.exists("real/.session.lock"));
 }
 
-// The kit game's second boot over the preferences file its first boot made
-// is refused at FSpOpenResFile (0x10029620, from 0x10005A74): the kit game
-// does not reopen an existing preferences file yet. Enabled once it does.
+// The second boot reopens the preferences file the first one made.
 TEST_F(HostKitTest, ALaterRunOverTheSameDataFolderBootsAgain) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         auto probe = host(0, QString::fromStdString(folder_.at("data")));
         EXPECT_EQ(prepared(*probe), "") << std::hex << probe->_control.pc << " lr " << probe->_state.lr;
+    }
+}
+
+// A preferences file the runtime does not recognise stops the boot with a
+// message naming it, and the file is left exactly as it was.
+TEST_F(HostKitTest, ADamagedPreferencesFileIsNamedAndLeftAsItWas) {
+    const std::string data = folder_.at("data");
+    const std::string file = data + "/Mazzle Data";
+    ASSERT_EQ(prepared(*host(0, QString::fromStdString(data))), "");
+    ASSERT_TRUE(folder_.exists("data/Mazzle Data"));
+    struct Damage {
+        const char* what;
+        void (*apply)(const std::string&);
+    };
+    const Damage damages[] = {
+        {"a map byte changed", [](const std::string& path) { change_byte(path, 1830); }},
+        {"cut short", [](const std::string& path) { resize_file(path, 900); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        damage.apply(file);
+        const std::vector<uint8_t> before = folder_.read_file("data/Mazzle Data");
+        EXPECT_EQ(prepared(*host(0, QString::fromStdString(data))),
+                  "Arquivo de preferências danificado ou ilegível: " + file);
+        EXPECT_EQ(folder_.read_file("data/Mazzle Data"), before);
     }
 }
 

@@ -51,6 +51,11 @@ struct PreferencesFile {
 void preferences_image_build(uint8_t* out, size_t size, const uint8_t* data);
 // True when `bytes` is exactly one of the two images.
 bool preferences_image_valid(const uint8_t* bytes, size_t size);
+// What the folder's "Mazzle Data" is, looked at without following a link:
+// absent, one of the two images, or anything else (a damaged file, one that
+// cannot be read, a link, a folder), which the open refuses.
+enum class PreferencesFileKind { kMissing, kEmptyImage, kFullImage, kUnrecognised };
+PreferencesFileKind preferences_file_kind(int dirFd);
 // True when the folder's "Mazzle Data" is a regular file holding exactly the
 // empty image: a first run that stopped before its first save.
 bool preferences_file_is_empty_image(int dirFd);

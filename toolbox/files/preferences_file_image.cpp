@@ -57,14 +57,22 @@ bool preferences_image_valid(const uint8_t* bytes, size_t size) {
     return std::memcmp(expected, bytes, size) == 0;
 }
 
-bool preferences_file_is_empty_image(int dirFd) {
+PreferencesFileKind preferences_file_kind(int dirFd) {
     int fd = -1;
     struct stat status {};
-    if (host_open_file_at(dirFd, kPreferencesFileName, O_RDONLY, nullptr, &fd, &status) != kHostOpened)
-        return false;
-    uint8_t bytes[kPreferencesEmptyImageBytes];
-    bool empty = status.st_size == static_cast<off_t>(kPreferencesEmptyImageBytes) &&
-                 host_read_exact(fd, bytes, sizeof bytes) && preferences_image_valid(bytes, sizeof bytes);
+    const int opened = host_open_file_at(dirFd, kPreferencesFileName, O_RDONLY, nullptr, &fd, &status);
+    if (opened == kHostMissing) return PreferencesFileKind::kMissing;
+    if (opened != kHostOpened) return PreferencesFileKind::kUnrecognised;
+    uint8_t bytes[kPreferencesFullImageBytes];
+    const size_t size = static_cast<size_t>(status.st_size);
+    const bool known = (size == kPreferencesEmptyImageBytes || size == kPreferencesFullImageBytes) &&
+                       host_read_exact(fd, bytes, size) && preferences_image_valid(bytes, size);
     host_close(fd);
-    return empty;
+    if (!known) return PreferencesFileKind::kUnrecognised;
+    return size == kPreferencesEmptyImageBytes ? PreferencesFileKind::kEmptyImage
+                                               : PreferencesFileKind::kFullImage;
+}
+
+bool preferences_file_is_empty_image(int dirFd) {
+    return preferences_file_kind(dirFd) == PreferencesFileKind::kEmptyImage;
 }

@@ -113,6 +113,30 @@ TEST_F(PreferencesFileTest, OpenAcceptsOnlyTheTwoImages) {
     }
 }
 
+// What the host tells the user about a refused file agrees with the open:
+// every image it refuses reads as unrecognised, every one it takes as known.
+TEST_F(PreferencesFileTest, KindAgreesWithWhatTheOpenAccepts) {
+    EXPECT_EQ(preferences_file_kind(folder_.fd()), PreferencesFileKind::kMissing);
+    for (const ValidationCase& c : validation_cases()) {
+        folder_.write_file("Mazzle Data", c.bytes);
+        const PreferencesFileKind kind = preferences_file_kind(folder_.fd());
+        if (!c.valid) {
+            EXPECT_EQ(kind, PreferencesFileKind::kUnrecognised) << c.what;
+        } else {
+            EXPECT_EQ(kind, c.bytes.size() == 286 ? PreferencesFileKind::kEmptyImage
+                                                  : PreferencesFileKind::kFullImage)
+                << c.what;
+        }
+    }
+    folder_.remove("Mazzle Data");
+    folder_.write_file("real", literal_empty());
+    folder_.make_symlink("real", "Mazzle Data");
+    EXPECT_EQ(preferences_file_kind(folder_.fd()), PreferencesFileKind::kUnrecognised) << "link";
+    folder_.remove("Mazzle Data");
+    folder_.make_folder("Mazzle Data");
+    EXPECT_EQ(preferences_file_kind(folder_.fd()), PreferencesFileKind::kUnrecognised) << "folder";
+}
+
 TEST_F(PreferencesFileTest, OpenRefusesLinksFoldersAndFifosWithoutHanging) {
     folder_.write_file("real", literal_empty());
     folder_.make_symlink("real", "Mazzle Data");
