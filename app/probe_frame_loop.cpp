@@ -10,22 +10,11 @@
 #include "app/probe_view.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/address_map.h"
+#include "guest/game/event_calls.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/live_play.h"
 
 using namespace probe_loop;
-
-namespace {
-
-bool is_event_call(uint32_t pc) {
-    return pc == kWaitNextEvent || pc == kEventAvail || pc == kGetNextEvent;
-}
-
-bool is_import_stub(uint32_t pc) {
-    return pc >= kStubAreaStart && pc <= kStubLast;
-}
-
-}  // namespace
 
 void ProbeHost::startPulse() {
     // Intervals of 8, 8 and 9 ms average 1/120 s.
@@ -51,11 +40,7 @@ void ProbeHost::deliverInput() {
     const uint32_t pc = _control.pc;
     std::deque<ClassicRecord>& queue = _view->events;
     for (auto record = queue.begin(); record != queue.end(); ++record) {
-        const uint8_t kind = (*record)[1];
-        // A null record only at the main-loop wait; anything else when the game's mask asks for it.
-        const bool eligible =
-            kind == 0 ? pc == kWaitNextEvent : kind < 32 && ((_state.r[3] >> kind) & 1u) != 0;
-        if (!eligible) continue;
+        if (!game_event_eligible((*record)[1], pc, _state.r[3])) continue;
         require(_runtime.queueEvent(_exploration, record->data(), record->size()) == 0,
                 QStringLiteral("Entrada recusada"));
         if (pc != kEventAvail) queue.erase(record);
@@ -91,9 +76,10 @@ void ProbeHost::tickSteps() {
             _view->events.clear();
             postTestClick(QPointF(320, 215));
         }
-        if (is_event_call(_control.pc) && _runtime.eventPending(_exploration) == 0 && !_view->events.empty())
+        if (game_is_event_call(_control.pc) && _runtime.eventPending(_exploration) == 0 &&
+            !_view->events.empty())
             deliverInput();
-        if (is_import_stub(_control.pc)) {
+        if (game_is_import_stub(_control.pc)) {
             const bool peek = _control.pc == kEventAvail;
             require(_runtime.dispatch(_exploration, &_state, &_control.pc) == 0,
                     QStringLiteral("Serviço da partida ainda sem suporte"));

@@ -33,6 +33,7 @@
 #include "app/probe_runtime.h"
 #include "app/probe_services.h"
 #include "guest/core/guest_state.h"
+#include "guest/game/import_stubs.h"
 #include "session/exploration_record.h"
 
 class ProbeView;
@@ -59,9 +60,9 @@ inline void require(bool condition, const QString& message) {
 
 // Guest addresses and constants of the frame loop.
 namespace probe_loop {
-inline constexpr uint32_t kWaitNextEvent = 0x10028A98u;
-inline constexpr uint32_t kEventAvail = 0x10029CF8u;
-inline constexpr uint32_t kGetNextEvent = 0x10029D10u;
+inline constexpr uint32_t kWaitNextEvent = game_stubs::WaitNextEvent;
+inline constexpr uint32_t kEventAvail = game_stubs::EventAvail;
+inline constexpr uint32_t kGetNextEvent = game_stubs::GetNextEvent;
 inline constexpr uint32_t kTimerIntervalMs[3] = {8, 8, 9};  // 1/120 s on average
 inline constexpr uint32_t kLargestTimeStepUS = 100000;
 inline constexpr uint32_t kSliceBudget = 50000;

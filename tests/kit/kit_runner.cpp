@@ -1,6 +1,7 @@
 #include "tests/kit/kit_runner.h"
 
 #include "guest/game/address_map.h"
+#include "guest/game/event_calls.h"
 #include "guest/game/game_boot.h"
 #include "guest/game/game_graph.h"
 #include "guest/game/game_image.h"
@@ -17,15 +18,6 @@ constexpr uint32_t kGameDataOffset = kGameDataStart - kGuestMemoryBase;
 constexpr uint32_t kPluginBlockLengths[3] = {0x2600u, 0x240u, 0x100u};
 constexpr uint32_t kLargestTimeStep = 100000;
 constexpr uint32_t kEventAvail = game_stubs::EventAvail;
-constexpr uint32_t kGetNextEvent = game_stubs::GetNextEvent;
-
-bool is_stub(uint32_t pc) {
-    return pc >= kStubAreaStart && pc <= kStubLast;
-}
-
-bool is_event_call(uint32_t pc) {
-    return pc == kWaitNextEvent || pc == kEventAvail || pc == kGetNextEvent;
-}
 
 }  // namespace
 
@@ -120,12 +112,9 @@ void KitRunner::move_pointer(int16_t h, int16_t v) {
 // WaitNextEvent, others when the call's mask has their bit.
 bool KitRunner::hand_over_input() {
     const uint32_t pc = control_.pc;
-    if (!is_event_call(pc) || exploration_event_pending(session_) != 0) return true;
+    if (!game_is_event_call(pc) || exploration_event_pending(session_) != 0) return true;
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        const uint32_t kind = it->what;
-        const bool eligible =
-            kind == classic_event::kNull ? pc == kWaitNextEvent : ((state().r[3] >> kind) & 1u) != 0;
-        if (!eligible) continue;
+        if (!game_event_eligible(it->what, pc, state().r[3])) continue;
         uint8_t record[classic_event::kRecordLength];
         classic_event::pack(*it, record);
         if (exploration_queue_event(session_, record, sizeof record) != 0) {
@@ -142,7 +131,7 @@ bool KitRunner::hand_over_input() {
 bool KitRunner::slice() {
     GuestState& g = state();
     if (!hand_over_input()) return false;
-    if (is_stub(control_.pc)) {
+    if (game_is_import_stub(control_.pc)) {
         const uint32_t stub = control_.pc;
         const uint32_t served = exploration_dispatch(session_, &g, &control_.pc);
         if (served != 0) {
