@@ -9,13 +9,12 @@
 #include "session/dispatch/dispatch.h"
 #include "session/input_mailbox.h"
 #include "session/virtual_time.h"
+#include "tests/kit/kit_boot_steps.h"
 
 namespace synthetic_game {
 
 namespace {
 
-constexpr uint32_t kGameDataOffset = kGameDataStart - kGuestMemoryBase;
-constexpr uint32_t kPluginBlockLengths[3] = {0x2600u, 0x240u, 0x100u};
 constexpr uint32_t kLargestTimeStep = 100000;
 constexpr uint32_t kEventAvail = game_stubs::EventAvail;
 
@@ -25,11 +24,7 @@ KitRunner::KitRunner(TempFolder* data)
     : memory_(kGuestBase, kGuestSize),
       ownData_(data == nullptr ? std::make_unique<TempFolder>() : nullptr),
       data_(data == nullptr ? ownData_.get() : data),
-      image_(build()),
-      pluginImage_(kPluginImageLength, 0x4D),
-      picture_(kPicturePreviewLength, 0x11),
-      loading_(kLoadingPreviewLength, 0x22),
-      title_(kTitlePreviewLength, 0x33) {
+      image_(build()) {
     make_game_folder(gameFolder_);
 }
 
@@ -40,35 +35,16 @@ KitRunner::~KitRunner() {
 
 std::string KitRunner::boot() {
     GuestState& g = state();
-    const GameCodeLoad load = game_load_code_block(&g, image_.code.data(), image_.code.size());
-    if (load.status != kImagePlaced) return "code block: " + load.error;
-    if (game_place_block(&g, kGameDataOffset, image_.data.data(), image_.data.size()) != kImagePlaced)
-        return "data block refused";
-    session_ = exploration_create(&g, gameFolder_.fd(), image_.fork.data(), image_.fork.size());
-    if (session_ == nullptr) return "no session";
-    exploration_configure_startup(session_, data_->fd());
+    const std::string failed = kit_open_session(g, image_, gameFolder_.fd(), data_->fd(), &session_);
+    if (!failed.empty()) return failed;
 
     game_boot_prepare(&g, &control_);
     const BootDispatcher dispatcher{&exploration_boot_service, session_};
     const GameBootOutcome phase1 = game_boot_phase1(&g, &control_, dispatcher);
     if (phase1.status != kBootPhaseDone)
         return std::string("phase 1: ") + game_boot_status_text(phase1.status);
-    // The host's steps between the phases: the plug-in's blocks and image, the stages.
-    for (uint32_t i = 0; i < 3; ++i) {
-        const std::vector<uint8_t> block(kPluginBlockLengths[i], static_cast<uint8_t>(0x40 + i));
-        if (game_place_block(&g, kGuestBlockFiles[3 + i].offset, block.data(), block.size()) != kImagePlaced)
-            return "plug-in block refused";
-    }
-    if (exploration_enable_mod_plugin(session_, &g, pluginImage_.data(), pluginImage_.size()) != 0)
-        return "plug-in refused";
-    exploration_configure_continuation(session_);
-    if (exploration_enable_window_test(session_, &g) != 0 ||
-        exploration_set_picture_preview(session_, picture_.data(), picture_.size()) != 0 ||
-        exploration_enable_loading_preview(session_, &g, loading_.data(), loading_.size()) != 0 ||
-        exploration_set_title_preview(session_, title_.data(), title_.size()) != 0 ||
-        exploration_enable_gworld_test(session_, &g) != 0) {
-        return "a stage refused";
-    }
+    const std::string refused = kit_between_phases(session_, g, images_);
+    if (!refused.empty()) return "between the phases: " + refused;
     const GameBootOutcome phase2 = game_boot_phase2(&g, &control_, dispatcher);
     if (phase2.status != kBootPhaseDone)
         return std::string("phase 2: ") + game_boot_status_text(phase2.status);

@@ -23,6 +23,7 @@
 #include "session/exploration.h"
 #include "session/input_event_record.h"
 #include "tests/kit/guest_memory_fixture.h"
+#include "tests/kit/kit_boot_steps.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/temp_folder.h"
 
@@ -125,10 +126,7 @@ class KitRunner {
     uint32_t panelRequests_ = 0;
     uint64_t elapsedUS_ = 0;
     // Synthetic stand-ins for the host's images; only their lengths matter.
-    std::vector<uint8_t> pluginImage_;
-    std::vector<uint8_t> picture_;
-    std::vector<uint8_t> loading_;
-    std::vector<uint8_t> title_;
+    KitBootImages images_;
 };
 
 }  // namespace synthetic_game

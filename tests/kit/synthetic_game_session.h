@@ -21,6 +21,7 @@
 #include "session/exploration.h"
 #include "session/level_catalog.h"
 #include "tests/kit/guest_memory_fixture.h"
+#include "tests/kit/kit_boot_steps.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/temp_folder.h"
 
@@ -28,10 +29,6 @@ namespace synthetic_game {
 
 class KitSession {
   public:
-    static constexpr uint32_t kGameDataOffset = 0x2A3A0u;
-    static constexpr uint32_t kPluginBlockOffsets[3] = {0x200000u, 0x202600u, 0x202840u};
-    static constexpr uint32_t kPluginBlockLengths[3] = {0x2600u, 0x240u, 0x100u};
-
     KitSession() = default;
     KitSession(const KitSession&) = delete;
     KitSession& operator=(const KitSession&) = delete;
@@ -42,13 +39,8 @@ class KitSession {
         image = build();
         make_game_folder(gameFolder);
         make_data_folder(dataFolder);
-        const GameCodeLoad load = game_load_code_block(&g(), image.code.data(), image.code.size());
-        if (load.status != kImagePlaced) return ::testing::AssertionFailure() << "code block: " << load.error;
-        if (game_place_block(&g(), kGameDataOffset, image.data.data(), image.data.size()) != kImagePlaced)
-            return ::testing::AssertionFailure() << "data block not placed";
-        session = exploration_create(&g(), gameFolder.fd(), image.fork.data(), image.fork.size());
-        if (session == nullptr) return ::testing::AssertionFailure() << "no session";
-        exploration_configure_startup(session, dataFolder.fd());
+        const std::string failed = kit_open_session(g(), image, gameFolder.fd(), dataFolder.fd(), &session);
+        if (!failed.empty()) return ::testing::AssertionFailure() << failed;
         return ::testing::AssertionSuccess();
     }
 
@@ -77,27 +69,9 @@ class KitSession {
                " passes";
     }
 
-    // The host's steps between the phases: the plug-in's blocks, its
-    // identity image, then the stages in start-up order.
     ::testing::AssertionResult between_phases() {
-        for (int i = 0; i < 3; ++i) {
-            const std::vector<uint8_t> block(kPluginBlockLengths[i], static_cast<uint8_t>(0x40 + i));
-            if (game_place_block(&g(), kPluginBlockOffsets[i], block.data(), block.size()) != kImagePlaced)
-                return ::testing::AssertionFailure() << "plug-in block " << i;
-        }
-        if (exploration_enable_mod_plugin(session, &g(), pluginImage.data(), pluginImage.size()) != 0)
-            return ::testing::AssertionFailure() << "mod plug-in";
-        exploration_configure_continuation(session);
-        if (exploration_enable_window_test(session, &g()) != 0)
-            return ::testing::AssertionFailure() << "window";
-        if (exploration_set_picture_preview(session, picture.data(), picture.size()) != 0)
-            return ::testing::AssertionFailure() << "picture preview";
-        if (exploration_enable_loading_preview(session, &g(), loading.data(), loading.size()) != 0)
-            return ::testing::AssertionFailure() << "loading preview";
-        if (exploration_set_title_preview(session, title.data(), title.size()) != 0)
-            return ::testing::AssertionFailure() << "title preview";
-        if (exploration_enable_gworld_test(session, &g()) != 0)
-            return ::testing::AssertionFailure() << "gworld";
+        const std::string refused = kit_between_phases(session, g(), images);
+        if (!refused.empty()) return ::testing::AssertionFailure() << refused;
         return ::testing::AssertionSuccess();
     }
 
@@ -162,11 +136,7 @@ class KitSession {
     GameBootOutcome phase1;
     GameBootOutcome phase2;
     uint32_t publishedIndex = 0xFFFFFFFFu;
-    // Synthetic stand-ins for the host's images; only their lengths matter.
-    std::vector<uint8_t> pluginImage = std::vector<uint8_t>(kPluginImageLength, 0x4D);
-    std::vector<uint8_t> picture = std::vector<uint8_t>(kPicturePreviewLength, 0x11);
-    std::vector<uint8_t> loading = std::vector<uint8_t>(kLoadingPreviewLength, 0x22);
-    std::vector<uint8_t> title = std::vector<uint8_t>(kTitlePreviewLength, 0x33);
+    KitBootImages images;
 };
 
 }  // namespace synthetic_game
