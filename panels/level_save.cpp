@@ -74,7 +74,7 @@ void MazzleLevelEditor::performSave(bool play) {
 bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, QString* target) {
     *target = QDir(directory_).filePath(name);
     LevelsFolder folder(QFile::encodeName(directory_).toStdString());
-    const QByteArray fileName = QFile::encodeName(name);
+    QByteArray fileName = QFile::encodeName(name);
     const auto refused = [&](int result) {
         if (result == LevelsFolder::kLinked) {
             showStatus(QString::fromUtf8(kLinkedFolder), std::nullopt);
@@ -84,11 +84,27 @@ bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, 
         return false;
     };
     if (const int opened = folder.open(); opened != LevelsFolder::kOk) return refused(opened);
-    bool exists = false;
-    if (const int looked = folder.contains(fileName.constData(), &exists); looked != LevelsFolder::kOk) {
-        return refused(looked);
+    // The entries that hold this name, a link included, spelt as typed or
+    // stored decomposed (a folder copied from a Mac): the game reads both as
+    // the same copy. The loaded copy is rewritten under its own spelling;
+    // any other one is the user's and is kept.
+    std::vector<std::string> entries;
+    if (const int listed = folder.names(&entries); listed != LevelsFolder::kOk) return refused(listed);
+    bool own = false, other = false;
+    for (const std::string& entry : entries) {
+        const QByteArray raw = QByteArray::fromStdString(entry);
+        const QString entryName = QFile::decodeName(raw);
+        if (entryName.normalized(QString::NormalizationForm_C) != name) continue;
+        const QString path = QDir(directory_).filePath(entryName);
+        if (!own && path == savedURL_) {
+            own = true;
+            fileName = raw;
+            *target = path;
+        } else {
+            other = true;
+        }
     }
-    if (exists && savedURL_ != *target) {
+    if (other && !own) {
         showAlert(QString::fromUtf8(kCopyExists), QString::fromUtf8(kCopyExistsAdvice), {}, nullptr);
         return false;
     }

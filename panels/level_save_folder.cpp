@@ -1,7 +1,10 @@
 #include "panels/level_save_folder.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+
+#include <cstring>
 
 #include "platform/atomic_replace.h"
 #include "platform/file_system_seam.h"
@@ -65,18 +68,27 @@ int LevelsFolder::open() {
     return result;
 }
 
-int LevelsFolder::contains(const char* name, bool* found) {
-    *found = false;
+int LevelsFolder::names(std::vector<std::string>* out) {
+    out->clear();
     if (fd_ < 0) return kOk;
-    switch (host_lookup_at(fd_, name, nullptr)) {
-        case kHostOpened:
-            *found = true;
-            return kOk;
-        case kHostMissing:
-            return kOk;
-        default:
-            return fail(errno);
+    // The stream takes its descriptor over, so it reads through a copy.
+    const int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return fail(errno);
+    DIR* stream = host_fs().fdopendir(copy);
+    if (stream == nullptr) {
+        const int error = errno;
+        host_close(copy);
+        return fail(error);
     }
+    errno = 0;
+    while (const dirent* entry = host_fs().readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            out->emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int error = errno;
+    host_fs().closedir(stream);
+    return error == 0 ? kOk : fail(error);
 }
 
 int LevelsFolder::makeParents() {

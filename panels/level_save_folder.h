@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class LevelsFolder {
   public:
@@ -25,8 +26,9 @@ class LevelsFolder {
     // Opens the folder; a folder (or data folder) that does not exist yet is
     // kOk with no descriptor.
     int open();
-    // Whether anything, a link included, carries `name` in the open folder.
-    int contains(const char* name, bool* found);
+    // The names of everything in the open folder but "." and "..", as the
+    // file system holds them; none when the folder is not there yet.
+    int names(std::vector<std::string>* out);
     // Makes the folder when it is missing (0700, missing parents too), opens
     // it alike and replaces `name` in it atomically with `size` bytes.
     int write(const char* name, const uint8_t* bytes, size_t size);

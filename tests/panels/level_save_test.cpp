@@ -150,6 +150,39 @@ TEST_F(LevelSaveTest, AnotherCopysNameRaisesTheAlertAndWritesNothing) {
     EXPECT_EQ(harness.data.names("Levels"), std::vector<std::string>{"Outra"});
 }
 
+// A folder copied from a Mac holds its names decomposed; the game reads
+// either spelling as the same copy.
+constexpr const char* kComposed = "Caf\xC3\xA9";     // é as one character
+constexpr const char* kDecomposed = "Cafe\xCC\x81";  // e and a combining acute
+
+TEST_F(LevelSaveTest, ACopyStoredDecomposedTakesItsNameToo) {
+    harness.data.make_folder("Levels");
+    harness.data.write_file(std::string("Levels/") + kDecomposed, {1, 2, 3});
+    harness.saveAs(kComposed);
+    ASSERT_NE(harness.editor->alert(), nullptr);
+    EXPECT_EQ(harness.editor->alert()->text().toStdString(), "Já existe uma cópia com esse nome.");
+    EXPECT_TRUE(harness.saves.empty());
+    EXPECT_EQ(harness.data.names("Levels"), std::vector<std::string>{kDecomposed});
+    EXPECT_EQ(copy(kDecomposed), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(LevelSaveTest, TheLoadedCopyStoredDecomposedIsRewrittenUnderItsOwnSpelling) {
+    harness.data.make_folder("Levels");
+    const QByteArray stored = level_bytes(make_level_file(2, 2));
+    harness.data.write_file(std::string("Levels/") + kDecomposed, to_vector(stored));
+    const QString url = QString::fromStdString(harness.data.at(std::string("Levels/") + kDecomposed));
+    harness.open({built_in("Fácil"), LevelSource{QString::fromUtf8(kComposed), stored, url}});
+    harness.choose(1);
+    harness.stroke(3, 3);
+    harness.saveAs(kComposed);
+    EXPECT_EQ(harness.editor->alert(), nullptr);
+    ASSERT_EQ(harness.saves.size(), 1u);
+    EXPECT_EQ(harness.data.names("Levels"), std::vector<std::string>{kDecomposed});
+    EXPECT_EQ(copy(kDecomposed), to_vector(harness.saves[0].data));
+    EXPECT_EQ(harness.editor->sources().size(), 2) << "no second entry for the same copy";
+    EXPECT_EQ(harness.editor->savedURL(), url);
+}
+
 TEST_F(LevelSaveTest, MissingFoldersAreMadePrivate) {
     EditorHarness nested({built_in("Fácil")});
     nested.levels = QString::fromStdString(nested.data.at("dados/app/Levels"));
