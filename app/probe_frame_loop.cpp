@@ -61,6 +61,7 @@ void ProbeHost::tickSteps() {
     require(_runtime.advanceTime(_exploration, &_state,
                                  static_cast<uint32_t>(std::min<uint64_t>(delta, kLargestTimeStepUS))) == 0,
             QStringLiteral("Callback de tempo ainda sem suporte"));
+    keepScoresOutsideNameEntry();
     const uint64_t deadline = now + kSliceDeadlineUS;
     bool presentNow = false;
     for (;;) {

@@ -113,6 +113,7 @@ class ProbeHost : public QObject {
     bool _temporaryPrefs = false;
     bool _prepared = false;
     bool _saved = false;
+    QByteArray _scoresOutsideNameEntry;
     bool _storageStarted = false;
     uint32_t _storageCheck = 0;
     bool _keyboardCheck = false;
@@ -207,6 +208,11 @@ class ProbeHost : public QObject {
     // A save a sheet asked for: runs whether or not the game saved already,
     // and leaves the save at quit still to come.
     void saveAgain();
+    // The high-score table as it stood while no name was being typed, kept
+    // at every tick, and put back before the quit's save when the quit comes
+    // in the middle of a name entry.
+    void keepScoresOutsideNameEntry();
+    void dropUnfinishedNameEntry();
     QStringList nativeMusicNames() const;
     virtual void openNativePreferences();
     void completeNativePreferences(const QByteArray& snapshot, const std::optional<QByteArray>& edited);

@@ -42,6 +42,7 @@ bool ProbeHost::applicationShouldTerminate() {
                     break;
             }
         }
+        dropUnfinishedNameEntry();
         savePreferences();
         terminate = true;
     });
