@@ -10,6 +10,7 @@
 
 #include "app/probe_command_line.h"
 #include "app/probe_host.h"
+#include "app/probe_quit_signals.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& s
     QAction* quit = applicationMenu.addAction(QStringLiteral("Encerrar Mazzle"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QObject::connect(quit, &QAction::triggered, &host, &ProbeHost::terminate);
+    // A logout, Ctrl+C or a closed terminal quits through the same gate.
+    ProbeQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &ProbeQuitSignals::quitRequested, &host, &ProbeHost::terminate);
     host._applicationMenu = &applicationMenu;
     if (setup.created) setup.created(host);
 

@@ -2,6 +2,8 @@
 // kit game, what scripts/run starts without MAZZLE_GAME_DATA): its bundle is
 // complete and current, its game reaches the title menu with the HD title
 // scene, and the executable itself boots it without failing.
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -133,6 +135,39 @@ TEST(KitAppTest, TheExecutableBootsItsKitBundleWithoutFailing) {
     EXPECT_TRUE(folder.exists("data/.session.lock")) << "the game did not boot into its data folder";
     process.kill();
     process.waitForFinished();
+}
+
+// A logout or a closed terminal sends SIGTERM: the game quits through its
+// quit gate and saves, as from the menu.
+TEST(KitAppTest, SigtermQuitsThroughTheGateAndSaves) {
+    TempFolder folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(folder.at("cache")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder.at("share")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(kKitApp + "/mazzle-ridazo"),
+                  {QStringLiteral("--data"), QString::fromStdString(folder.at("data"))});
+    ASSERT_TRUE(process.waitForStarted());
+    // The first boot writes the preferences file; the launch goes on in the
+    // same event, so a signal is handled once the game is up.
+    struct stat booted {};
+    for (int wait = 0; wait < 600; ++wait) {
+        if (stat(folder.at("data/Mazzle Data").c_str(), &booted) == 0 && booted.st_size == 1878) break;
+        ASSERT_FALSE(process.waitForFinished(50))
+            << QString::fromUtf8(process.readAllStandardError()).toStdString();
+    }
+    ASSERT_EQ(booted.st_size, 1878);
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << QString::fromUtf8(process.readAllStandardError()).toStdString();
+    struct stat saved {};
+    ASSERT_EQ(stat(folder.at("data/Mazzle Data").c_str(), &saved), 0);
+    EXPECT_NE(saved.st_ino, booted.st_ino) << "the quit's save replaces the file";
+    EXPECT_EQ(saved.st_size, 1878);
+    EXPECT_FALSE(folder.exists("data/Diagnostics/interactive-error.txt"));
 }
 
 }  // namespace
