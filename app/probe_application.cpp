@@ -64,7 +64,7 @@ int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& s
     QObject::connect(quit, &QAction::triggered, &host, &ProbeHost::terminate);
     // A logout, Ctrl+C or a closed terminal quits through the same gate.
     ProbeQuitSignals quitSignals;
-    QObject::connect(&quitSignals, &ProbeQuitSignals::quitRequested, &host, &ProbeHost::terminate);
+    QObject::connect(&quitSignals, &ProbeQuitSignals::quitRequested, &host, &ProbeHost::terminateOnSignal);
     host._applicationMenu = &applicationMenu;
     if (setup.created) setup.created(host);
 

@@ -191,6 +191,9 @@ class ProbeHost : public QObject {
     // The one quit gate of the menu, the window's close button, the game's
     // own quit and the harness.
     void terminate();
+    // SIGTERM, SIGINT or SIGHUP: a game quits through the gate and saves; a
+    // verification run that did not finish fails, so it never reads as passed.
+    void terminateOnSignal();
     bool applicationShouldTerminate();
     void applicationWillTerminate();
     int exitStatus() const { return _failed ? 1 : 0; }

@@ -1,6 +1,6 @@
 // The quit gate and the teardown. Every way out (the menu's quit, the
-// window's close button, the game's own quit, the harness, a failed
-// verification run) asks applicationShouldTerminate; the teardown runs once,
+// window's close button, the game's own quit, a termination signal, the
+// harness, a failed verification run) asks applicationShouldTerminate; the teardown runs once,
 // after the event loop has returned.
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +23,14 @@ void ProbeHost::terminate() {
     _terminating = true;
     _pulse.stop();
     QCoreApplication::exit(exitStatus());
+}
+
+void ProbeHost::terminateOnSignal() {
+    if (_verify && !_failed && !_terminating) {
+        fail(QStringLiteral("Verificação interrompida por um sinal"));
+        return;
+    }
+    terminate();
 }
 
 bool ProbeHost::applicationShouldTerminate() {

@@ -137,37 +137,70 @@ TEST(KitAppTest, TheExecutableBootsItsKitBundleWithoutFailing) {
     process.waitForFinished();
 }
 
+// The kit app started on the data folder "data" of `folder`, up to where
+// its first boot has written the preferences file (the launch goes on in the
+// same event, so a signal sent then is handled once the game is up).
+struct BootedKitApp {
+    QProcess process;
+    struct stat booted {};
+
+    BootedKitApp(const TempFolder& folder, QStringList arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(folder.at("cache")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder.at("share")));
+        process.setProcessEnvironment(environment);
+        arguments << QStringLiteral("--data") << QString::fromStdString(folder.at("data"));
+        process.start(QString::fromStdString(kKitApp + "/mazzle-ridazo"), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        for (int wait = 0; wait < 600; ++wait) {
+            if (stat(folder.at("data/Mazzle Data").c_str(), &booted) == 0 && booted.st_size == 1878) return;
+            if (process.waitForFinished(50)) break;
+        }
+        ADD_FAILURE() << "no boot: " << QString::fromUtf8(process.readAllStandardError()).toStdString();
+    }
+    ~BootedKitApp() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    // Sends SIGTERM and waits for the exit; false when it did not end.
+    bool terminated() {
+        process.terminate();
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit;
+    }
+};
+
 // A logout or a closed terminal sends SIGTERM: the game quits through its
 // quit gate and saves, as from the menu.
 TEST(KitAppTest, SigtermQuitsThroughTheGateAndSaves) {
     TempFolder folder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(folder.at("cache")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder.at("share")));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(kKitApp + "/mazzle-ridazo"),
-                  {QStringLiteral("--data"), QString::fromStdString(folder.at("data"))});
-    ASSERT_TRUE(process.waitForStarted());
-    // The first boot writes the preferences file; the launch goes on in the
-    // same event, so a signal is handled once the game is up.
-    struct stat booted {};
-    for (int wait = 0; wait < 600; ++wait) {
-        if (stat(folder.at("data/Mazzle Data").c_str(), &booted) == 0 && booted.st_size == 1878) break;
-        ASSERT_FALSE(process.waitForFinished(50))
-            << QString::fromUtf8(process.readAllStandardError()).toStdString();
-    }
-    ASSERT_EQ(booted.st_size, 1878);
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << QString::fromUtf8(process.readAllStandardError()).toStdString();
+    BootedKitApp app(folder, {});
+    ASSERT_EQ(app.booted.st_size, 1878);
+    ASSERT_TRUE(app.terminated());
+    EXPECT_EQ(app.process.exitCode(), 0)
+        << QString::fromUtf8(app.process.readAllStandardError()).toStdString();
     struct stat saved {};
     ASSERT_EQ(stat(folder.at("data/Mazzle Data").c_str(), &saved), 0);
-    EXPECT_NE(saved.st_ino, booted.st_ino) << "the quit's save replaces the file";
+    EXPECT_NE(saved.st_ino, app.booted.st_ino) << "the quit's save replaces the file";
     EXPECT_EQ(saved.st_size, 1878);
     EXPECT_FALSE(folder.exists("data/Diagnostics/interactive-error.txt"));
+}
+
+// A verification run cut short by a signal did not check everything: it
+// fails with its report rather than ending as passed.
+TEST(KitAppTest, SigtermFailsAVerificationRunThatHasNotFinished) {
+    TempFolder folder;
+    folder.make_folder("R");
+    BootedKitApp app(folder, {QStringLiteral("--verify"), QStringLiteral("--reports"),
+                              QString::fromStdString(folder.at("R"))});
+    ASSERT_EQ(app.booted.st_size, 1878);
+    ASSERT_TRUE(app.terminated());
+    EXPECT_EQ(app.process.exitCode(), 1);
+    const std::vector<uint8_t> report = folder.read_file("R/interactive-error.txt");
+    EXPECT_EQ(text(report).substr(0, text(report).find('\n')), "Verificação interrompida por um sinal");
+    EXPECT_FALSE(folder.exists("R/interactive-verified.json"));
 }
 
 }  // namespace
