@@ -38,13 +38,19 @@ ProbeQuitSignals::ProbeQuitSignals(QObject* parent) : QObject(parent) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     installed_ = true;
-    for (int i = 0; i < kSignalCount; ++i)
-        installed_ = sigaction(kSignals[i], &action, &previous_[i]) == 0 && installed_;
+    for (int i = 0; i < kSignalCount; ++i) {
+        // A signal the program was started ignoring (nohup) stays ignored.
+        if (sigaction(kSignals[i], nullptr, &previous_[i]) == 0 && previous_[i].sa_handler == SIG_IGN)
+            continue;
+        changed_[i] = sigaction(kSignals[i], &action, &previous_[i]) == 0;
+        installed_ = changed_[i] && installed_;
+    }
 }
 
 ProbeQuitSignals::~ProbeQuitSignals() {
     if (!notifier_) return;
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i)
+        if (changed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
     notifier_.reset();
     close(g_pipe[0]);
     close(g_pipe[1]);

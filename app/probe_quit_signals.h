@@ -1,8 +1,8 @@
 // The termination signals (SIGTERM, SIGINT, SIGHUP: a logout, Ctrl+C in a
-// terminal, a closed terminal) turned into a quit request on the main
-// thread, so they pass through the same quit gate as the menu and the close
-// button and the scores are saved. The handler only writes a byte to a pipe;
-// a socket notifier reads it in the event loop.
+// terminal, a closed terminal; one the program was started ignoring stays
+// ignored) turned into a quit request on the main thread, so they pass through the same quit gate as the menu
+// and the close button and the scores are saved. The handler only writes a byte to a pipe; a socket notifier
+// reads it in the event loop.
 #pragma once
 
 #include <QObject>
@@ -33,6 +33,7 @@ class ProbeQuitSignals : public QObject {
 
     static constexpr int kSignalCount = 3;
     struct sigaction previous_[kSignalCount] = {};
+    bool changed_[kSignalCount] = {};
     bool installed_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -56,4 +56,24 @@ TEST(QuitSignals, TheHandlersBeforeComeBackAndASecondSetIsNotInstalled) {
     sigaction(SIGTERM, &saved, nullptr);
 }
 
+TEST(QuitSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &saved), 0);
+    {
+        ProbeQuitSignals gate;
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        EXPECT_EQ(requests_after(gate, [] { raise(SIGHUP); }), 0);
+        EXPECT_EQ(requests_after(gate, [] { raise(SIGTERM); }), 1) << "the others are heard";
+    }
+    struct sigaction after {};
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    sigaction(SIGHUP, &saved, nullptr);
+}
+
 }  // namespace
