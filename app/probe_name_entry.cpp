@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kGameplayScreen = 2;
 constexpr uint32_t kScoresBytes = kHighScoreCount * kHighScoreRecordSize;
 
 // The table's bytes in guest memory; null when the record is not there.
@@ -32,7 +31,7 @@ int typing_name(const GuestState& state) {
     PlayState play = PlayState::kNotPlaying;
     if (game_read(&state, game_globals::screen, &screen) != 0 || game_read_play_state(&state, &play) != 0)
         return -1;
-    return screen == kGameplayScreen && play == PlayState::kNameEntry ? 1 : 0;
+    return screen == game_screen::kGameplay && play == PlayState::kNameEntry ? 1 : 0;
 }
 
 }  // namespace

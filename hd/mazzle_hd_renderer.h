@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "guest/core/guest_state.h"
+#include "guest/game/game_globals.h"
 #include "hd/maze_trace.h"
 
 class QPainter;
@@ -71,12 +72,7 @@ struct MazePathContext {
 };
 
 // The game's screens the renderer draws in their own way.
-namespace hd_screen {
-inline constexpr int32_t kTitleMenu = 1;
-inline constexpr int32_t kGameplay = 2;
-inline constexpr int32_t kHallOfFame = 3;
-inline constexpr int32_t kHelpPages = 5;
-}  // namespace hd_screen
+namespace hd_screen = game_screen;
 
 class MazzleHDRenderer {
   public:

@@ -175,9 +175,9 @@ void verify_hd_transitions(VerifyHost& host, uint64_t elapsedUS) {
             QStringLiteral("A verificação de mortes e transições excedeu 180 segundos"));
     const int32_t screen = session_short(host, g::screen.address);
     const uint32_t stage = *host.state().stage;
-    if (stage == 0 && screen == kTitleScreen && elapsedUS > kInstallAfterUS)
+    if (stage == 0 && screen == game_screen::kTitleMenu && elapsedUS > kInstallAfterUS)
         return install_test_file(host, elapsedUS);
-    if (screen == kGameplayScreen) observe_gameplay(host, elapsedUS);
+    if (screen == game_screen::kGameplay) observe_gameplay(host, elapsedUS);
     if (*host.state().stage != 0 && host.state().hdObserved->contains(QStringLiteral("game-over")))
         finish(host, elapsedUS);
 }

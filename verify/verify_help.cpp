@@ -18,7 +18,6 @@ constexpr uint64_t kStageBaseUS = 800000;
 constexpr int32_t kPages = 15;
 constexpr uint32_t kNextWrapStage = kPages + 1;      // 16
 constexpr uint32_t kPreviousWrapStage = kPages + 2;  // 17
-constexpr int32_t kTitleScreen = 1;
 
 // Points of the 640 x 480 picture.
 constexpr QPointF kHelpItem(320, 365);  // on the title menu
@@ -40,7 +39,7 @@ HelpState read_help(const GuestState& guest) {
 }
 
 void finish(VerifyHost& host, const HelpState& help) {
-    require(help.screen == kTitleScreen, QStringLiteral("A ajuda não voltou ao menu principal"));
+    require(help.screen == game_screen::kTitleMenu, QStringLiteral("A ajuda não voltou ao menu principal"));
     // Written only when every requirement held, so its content is fixed.
     const QJsonObject report{{"pages", kPages},
                              {"all_pages_rendered", true},

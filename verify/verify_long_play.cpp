@@ -82,7 +82,7 @@ void act(VerifyHost& host, LongPlayFields& play, const GameView& game, uint64_t 
     if (elapsedUS - play.actionUS < (recording ? kRecordingIntervalUS : kActionIntervalUS)) return;
     play.actionUS = elapsedUS;
 
-    if (game.screen == kTitleScreen) {
+    if (game.screen == game_screen::kTitleMenu) {
         // A click the menu missed is repeated after two seconds.
         if (elapsedUS > kFirstClickUS && (play.launchUS == 0 || elapsedUS - play.launchUS > kClickRetryUS)) {
             play.launchUS = elapsedUS;
@@ -90,7 +90,7 @@ void act(VerifyHost& host, LongPlayFields& play, const GameView& game, uint64_t 
         }
         return;
     }
-    if (game.screen != kGameplayScreen) return;
+    if (game.screen != game_screen::kGameplay) return;
     if (!game.active) {
         verify_post_test_key(host, kReturnKey, false, false);
         return;
@@ -138,11 +138,11 @@ void verify_long_play(VerifyHost& host, uint64_t elapsedUS, const LongPlayHDEnd&
     LongPlayFields play = host.longPlay();
     const GameView game = read_game(host);
 
-    if (game.screen == kGameplayScreen && game.active && play.tickUS != 0)
+    if (game.screen == game_screen::kGameplay && game.active && play.tickUS != 0)
         play.gameplayUS += elapsedUS - play.tickUS;
     play.tickUS = elapsedUS;
 
-    if (game.screen == kGameplayScreen && play.lastScreen != kGameplayScreen) {
+    if (game.screen == game_screen::kGameplay && play.lastScreen != game_screen::kGameplay) {
         ++play.games;
         play.lastLives = -1;
         play.lastFood = play.lastLevel = 0;
@@ -150,7 +150,7 @@ void verify_long_play(VerifyHost& host, uint64_t elapsedUS, const LongPlayHDEnd&
     }
     play.lastScreen = game.screen;
 
-    if (game.screen == kGameplayScreen && play.games != 0) count_statistics(play, game);
+    if (game.screen == game_screen::kGameplay && play.games != 0) count_statistics(play, game);
 
     if (elapsedUS - play.sampleUS >= kSampleIntervalUS) {
         play.samples.append(sample(host, game, elapsedUS));

@@ -18,7 +18,6 @@ namespace {
 constexpr uint64_t kLimitUS = 12000000;
 constexpr uint64_t kClickUS = 200000;
 constexpr uint64_t kCheckUS = 1200000;
-constexpr int16_t kGameplayScreen = 2;
 constexpr uint32_t kStageCheck = 1;
 constexpr uint32_t kStageDone = 2;
 
@@ -83,7 +82,7 @@ void check_game(VerifyHost& host) {
     const GuestState& guest = host.guest();
     int64_t screen = 0;
     require(read_s16(guest, game_globals::screen.address, &screen), QStringLiteral("Tela indisponível"));
-    if (screen != kGameplayScreen) return;
+    if (screen != game_screen::kGameplay) return;
 
     const QJsonObject entry = host.infoDictionaryValue(QStringLiteral("MazzleGameParameters")).toObject();
     const std::optional<GameParameters> parameters = game_parameters(entry);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kPlantedScore = 23456;
 constexpr char kPlantedName[] = "QUITTEST";  // eight bytes, no terminator written
-constexpr int16_t kTitleScreen = 1;
 constexpr uint32_t kQuitStage = 5;
 constexpr uint32_t kPlayedStage = 4;
 constexpr uint64_t kPlayLimitUS = 8000000;
@@ -72,7 +71,7 @@ void verify_quit(VerifyHost& host, uint64_t elapsedUS) {
             QStringLiteral("Estado da tela indisponível"));
     const bool ready = afterPlay ? stage == kPlayedStage && elapsedUS > kQuitAfterPlayUS
                                  : stage == 0 && elapsedUS > kQuitAloneUS;
-    if (int16_t(screen) == kTitleScreen && ready) {
+    if (int16_t(screen) == game_screen::kTitleMenu && ready) {
         plant_entry(host);
         host.postTestClick(QPointF(320, 405));
         stage = kQuitStage;

@@ -10,10 +10,8 @@
 
 #include "verify/verify_host.h"
 
-// What the long-play checks know of the game's screens and controls.
+// What the long-play checks know of the game's controls.
 namespace session_play {
-inline constexpr int32_t kTitleScreen = 1;
-inline constexpr int32_t kGameplayScreen = 2;
 inline constexpr QPointF kStartGameItem{320, 215};  // the title menu's item that starts a game
 inline constexpr uint8_t kReturnKey = 36;
 inline constexpr uint8_t kArrowKeys[5] = {0, 123, 124, 125, 126};  // none, left, right, down, up

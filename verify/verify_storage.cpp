@@ -20,7 +20,6 @@ constexpr uint64_t kReturnUS = 1500000;
 constexpr uint64_t kRedirectUS = 4000000;
 constexpr uint32_t kEnteredScore = 12345;
 constexpr uint32_t kEntryBudget = 50000;
-constexpr int16_t kHallOfFameScreen = 3;
 constexpr uint32_t kBestScoreOffset = kHighScoresOffset + kHighScoreNameSize;  // 1090
 
 // Writing run, step 3: whatever the game was doing is abandoned for the
@@ -47,7 +46,7 @@ void reading_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
     if (elapsedUS <= kReturnUS || host.control().pc != probe_loop::kWaitNextEvent) return;
     uint32_t screen = 0;
     require(ppc_load16_signed(&host.guest(), game_globals::screen.address, &screen) == 0 &&
-                int16_t(screen) == kHallOfFameScreen,
+                int16_t(screen) == game_screen::kHallOfFame,
             QStringLiteral("Hall of Fame não foi aberto"));
     verify_storage(host);
 }

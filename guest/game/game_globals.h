@@ -91,6 +91,16 @@ inline constexpr GameBytes frameTimerTask{0x1002CFBCu, 22};
 inline constexpr GameU8 frameTick{0x1002CFD6u};
 }  // namespace game_globals
 
+// What the game's `screen` variable holds.
+namespace game_screen {
+inline constexpr int16_t kNone = 0;
+inline constexpr int16_t kTitleMenu = 1;
+inline constexpr int16_t kGameplay = 2;
+inline constexpr int16_t kHallOfFame = 3;
+inline constexpr int16_t kGameEnded = 4;
+inline constexpr int16_t kHelpPages = 5;
+}  // namespace game_screen
+
 inline constexpr uint32_t kActorCount = 6;
 inline constexpr uint32_t kBoardColumns = 20;
 inline constexpr uint32_t kBoardRows = 15;
