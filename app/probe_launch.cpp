@@ -26,7 +26,6 @@ constexpr PanelItem kTitleMenuPanelItems[] = {
     {210, 276, 220, 30, 1},  // preferences
     {235, 314, 170, 30, 2},  // level editor
 };
-constexpr int16_t kTitleMenuScreen = 1;
 
 // The environment variable holds exactly "1".
 bool environment_on(const char* name) {
@@ -83,7 +82,7 @@ bool ProbeHost::takeTitleMenuClick(QPointF point) {
     if (!_prepared || _nativePanelPaused) return false;
     uint32_t screen = 0;
     if (ppc_load16_signed(&_state, game_globals::screen.address, &screen) != 0) return false;
-    if (static_cast<int16_t>(screen) != kTitleMenuScreen) return false;
+    if (static_cast<int16_t>(screen) != game_screen::kTitleMenu) return false;
     for (const PanelItem& item : kTitleMenuPanelItems) {
         if (point.x() >= item.left && point.x() < item.left + item.width && point.y() >= item.top &&
             point.y() < item.top + item.height) {

@@ -26,7 +26,6 @@ namespace ns = native_stage;
 constexpr uint8_t kPill = 47;
 constexpr uint8_t kPaintedTile = 0;  // the editor's selected tile when it opens
 constexpr double kCellPoints = 32;
-constexpr int16_t kPlayScreen = 2;
 constexpr uint8_t kDownArrow = 125;
 constexpr uint64_t kPlayUS = 1500000;
 constexpr uint32_t kTimerRuns = 10;
@@ -117,7 +116,7 @@ void native_playing_stage(NativeScript& s) {
     const GuestState& guest = s.host.guest();
     uint32_t screen = 0, inPlay = 0;
     if (ppc_load16_signed(&guest, game_globals::screen.address, &screen) != 0 ||
-        static_cast<int16_t>(screen) != kPlayScreen ||
+        static_cast<int16_t>(screen) != game_screen::kGameplay ||
         ppc_load8(&guest, game_globals::inPlay.address, &inPlay) != 0 || inPlay == 0)
         return;
     uint32_t tile = 0;
