@@ -1,7 +1,6 @@
 // The failure report: made once, it stops the game for good, writes what
 // happened with the guest's pc and registers, then shows an alert (normal
 // play) or ends the run (verification).
-#include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QPixmap>
@@ -76,10 +75,6 @@ void ProbeHost::fail(const QString& message) {
 
 void ProbeHost::captureNamed(const QString& name) {
     if (!_view || _reports.isEmpty()) return;
-    const QImage image = _view->grab().toImage();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return;
-    write_report_file(_reports, name, png);
+    const QByteArray png = png_bytes(_view->grab().toImage());
+    if (!png.isEmpty()) write_report_file(_reports, name, png);
 }

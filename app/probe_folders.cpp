@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <cerrno>
 #include <string>
 
@@ -36,4 +37,11 @@ bool write_report_file(const QString& folder, const QString& name, const QByteAr
                           static_cast<size_t>(bytes.size()), 0644, temporary_names_random(), nullptr);
     close(fd);
     return result == kAtomicWritten;
+}
+
+QByteArray png_bytes(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return png;
 }

@@ -1,11 +1,11 @@
 // Host folders of the run: the data folder and the reports folder made with
-// their parents, report files written atomically, and the temporary data
-// folder of a verification run removed without following links.
+// their parents, and report files (pictures as PNG) written atomically.
 #pragma once
 
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 // Makes `path` and every missing parent. With `forceMode`, each folder made
@@ -16,3 +16,6 @@ bool make_folder_path(const QString& path, mode_t mode, bool forceMode);
 // Writes `bytes` as `name` in the folder `folder` through the atomic-replace
 // helper (mode 0644). False when anything fails.
 bool write_report_file(const QString& folder, const QString& name, const QByteArray& bytes);
+
+// The picture as PNG bytes; empty when it cannot be encoded.
+QByteArray png_bytes(const QImage& image);

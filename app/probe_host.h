@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -34,6 +35,7 @@
 #include "app/probe_services.h"
 #include "guest/core/guest_state.h"
 #include "guest/game/import_stubs.h"
+#include "guest/game/preferences_record.h"
 #include "session/exploration_record.h"
 
 class ProbeView;
@@ -113,7 +115,9 @@ class ProbeHost : public QObject {
     bool _temporaryPrefs = false;
     bool _prepared = false;
     bool _saved = false;
-    QByteArray _scoresOutsideNameEntry;
+    // The high-score table while no name is being typed (probe_name_entry.cpp).
+    std::array<uint8_t, kHighScoreCount * kHighScoreRecordSize> _scoresOutsideNameEntry{};
+    bool _scoresKept = false;
     bool _storageStarted = false;
     uint32_t _storageCheck = 0;
     bool _keyboardCheck = false;

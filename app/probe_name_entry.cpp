@@ -11,11 +11,8 @@
 #include "guest/game/game_globals.h"
 #include "guest/game/game_records.h"
 #include "guest/game/preferences_guest.h"
-#include "guest/game/preferences_record.h"
 
 namespace {
-
-constexpr uint32_t kScoresBytes = kHighScoreCount * kHighScoreRecordSize;
 
 // The table's bytes in guest memory; null when the record is not there.
 uint8_t* high_scores(GuestState& state) {
@@ -38,13 +35,14 @@ int typing_name(const GuestState& state) {
 
 void ProbeHost::keepScoresOutsideNameEntry() {
     if (typing_name(_state) != 0) return;
-    if (const uint8_t* scores = high_scores(_state))
-        _scoresOutsideNameEntry = QByteArray(reinterpret_cast<const char*>(scores), kScoresBytes);
+    if (const uint8_t* scores = high_scores(_state)) {
+        std::memcpy(_scoresOutsideNameEntry.data(), scores, _scoresOutsideNameEntry.size());
+        _scoresKept = true;
+    }
 }
 
 void ProbeHost::dropUnfinishedNameEntry() {
-    if (_scoresOutsideNameEntry.size() != static_cast<qsizetype>(kScoresBytes) || typing_name(_state) != 1)
-        return;
+    if (!_scoresKept || typing_name(_state) != 1) return;
     if (uint8_t* scores = high_scores(_state))
-        std::memcpy(scores, _scoresOutsideNameEntry.constData(), kScoresBytes);
+        std::memcpy(scores, _scoresOutsideNameEntry.data(), _scoresOutsideNameEntry.size());
 }

@@ -1,7 +1,7 @@
 // The quit gate and the teardown. Every way out (the menu's quit, the
 // window's close button, the game's own quit, a termination signal, the
-// harness, a failed verification run) asks applicationShouldTerminate; the teardown runs once,
-// after the event loop has returned.
+// harness, a failed verification run) asks applicationShouldTerminate; the
+// teardown runs once, after the event loop has returned.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,8 +1,9 @@
 // The termination signals (SIGTERM, SIGINT, SIGHUP: a logout, Ctrl+C in a
-// terminal, a closed terminal; one the program was started ignoring stays
-// ignored) turned into a quit request on the main thread, so they pass through the same quit gate as the menu
-// and the close button and the scores are saved. The handler only writes a byte to a pipe; a socket notifier
-// reads it in the event loop.
+// terminal, a closed terminal) turned into a quit request on the main
+// thread, so they pass through the same quit gate as the menu and the close
+// button and the scores are saved. A signal the program was started
+// ignoring stays ignored. The handler only writes a byte to a pipe; a
+// socket notifier reads it in the event loop.
 #pragma once
 
 #include <QObject>

@@ -1,7 +1,6 @@
 #include "verify/verify_native_controls.h"
 
 #include <QAbstractSlider>
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include "app/probe_folders.h"
 #include "app/probe_host.h"
 #include "app/probe_key_table.h"
 
@@ -38,10 +38,8 @@ template QComboBox* native_control_as<QComboBox>(const QString&, QWidget*);
 void capture_native_panel(VerifyHost& host, QWidget* panel, const QString& name) {
     if (panel == nullptr) return;
     // grab() lays out and paints what is pending before it renders.
-    const QImage picture = panel->grab().toImage();
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG")) host.writeReport(name, png);
+    const QByteArray png = png_bytes(panel->grab().toImage());
+    if (!png.isEmpty()) host.writeReport(name, png);
 }
 
 void set_control_value(QWidget* control, int value) {
