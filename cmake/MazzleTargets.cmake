@@ -3,9 +3,15 @@
 # an interface library, so dependants can already name it. RECURSE takes the
 # .cpp files of its subfolders too (the Toolbox's managers, the dispatcher).
 function(mazzle_folder_library name)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPENDS;FOLDERS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  elseif(ARG_FOLDERS)
+    set(sources)
+    foreach(folder ${ARG_FOLDERS})
+      file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+      list(APPEND sources ${folder_sources})
+    endforeach()
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()

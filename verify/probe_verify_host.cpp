@@ -2,14 +2,14 @@
 
 #include <QtGlobal>
 
-#include "app/bundle.h"
-#include "app/probe_audio.h"
-#include "app/probe_folders.h"
-#include "app/probe_host.h"
-#include "app/probe_test_input.h"
-#include "app/probe_view.h"
-#include "app/probe_window.h"
-#include "app/whole_file.h"
+#include "app/host/probe_audio.h"
+#include "app/host/probe_folders.h"
+#include "app/host/probe_host.h"
+#include "app/host/probe_test_input.h"
+#include "app/host/probe_window.h"
+#include "app/runtime_root/bundle.h"
+#include "app/runtime_root/whole_file.h"
+#include "app/view/probe_view.h"
 #include "session/exploration.h"
 #include "session/input_mailbox.h"
 #include "session/level_catalog.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/probe_services.h"
+#include "app/host/probe_services.h"
 
 class ProbeHost;
 

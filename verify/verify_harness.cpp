@@ -1,6 +1,6 @@
 #include "verify/verify_harness.h"
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "verify/verify_hd_transitions.h"
 #include "verify/verify_hd_variant.h"
 #include "verify/verify_help.h"

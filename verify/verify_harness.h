@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/probe_services.h"
+#include "app/host/probe_services.h"
 #include "verify/verify_host.h"
 
 using VerifyCheck = std::function<void(VerifyHost&, uint64_t)>;

@@ -6,8 +6,8 @@
 #include <QJsonObject>
 #include <algorithm>
 
-#include "app/probe_host.h"
-#include "app/whole_file.h"
+#include "app/host/probe_host.h"
+#include "app/runtime_root/whole_file.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "platform/host_files.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "verify/verify_session_report.h"

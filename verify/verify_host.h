@@ -19,9 +19,9 @@
 #include <array>
 #include <cstdint>
 
-#include "app/probe_command_line.h"
-#include "app/probe_renderer.h"
-#include "app/probe_test_input.h"
+#include "app/host/probe_command_line.h"
+#include "app/host/probe_renderer.h"
+#include "app/host/probe_test_input.h"
 #include "guest/core/guest_state.h"
 #include "verify/verify_long_play_state.h"
 

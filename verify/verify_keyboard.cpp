@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/game_records.h"

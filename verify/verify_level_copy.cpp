@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/folder_listing.h"
+#include "app/native/folder_listing.h"
 #include "platform/host_files.h"
 
 bool level_copy_exists(int dataFd, const char* name) {

@@ -2,7 +2,7 @@
 
 #include <QJsonObject>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "guest/game/game_globals.h"
 #include "verify/verify_autopilot.h"
 #include "verify/verify_long_play_route.h"

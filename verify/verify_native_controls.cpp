@@ -11,9 +11,9 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
-#include "app/probe_folders.h"
-#include "app/probe_host.h"
-#include "app/probe_key_table.h"
+#include "app/host/probe_folders.h"
+#include "app/host/probe_host.h"
+#include "app/view/probe_key_table.h"
 
 QString native_hash(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

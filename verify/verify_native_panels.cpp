@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstring>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/game_records.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cmath>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/address_map.h"
 #include "guest/game/game_globals.h"

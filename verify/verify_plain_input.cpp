@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <cstring>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "verify/verify_report.h"
 #include "verify/verify_session_report.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/preferences_record.h"

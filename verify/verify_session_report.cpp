@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 
-#include "app/probe_host.h"
+#include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "verify/verify_report.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/probe_application.h"
+#include "app/host/probe_application.h"
 #include "verify/probe_verify_host.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "app/classic_audio_convert.h"
-#include "tests/app/audio_kit_ground.h"
+#include "app/audio/classic_audio_convert.h"
+#include "tests/app/audio/audio_kit_ground.h"
 #include "tests/kit/guest_memory_fixture.h"
 
 namespace {

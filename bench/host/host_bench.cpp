@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/probe_application.h"
-#include "app/probe_host.h"
-#include "app/probe_view.h"
-#include "app/probe_window.h"
+#include "app/host/probe_application.h"
+#include "app/host/probe_host.h"
+#include "app/host/probe_window.h"
+#include "app/view/probe_view.h"
 #include "session/exploration.h"
 #include "tests/kit/bundle/kit_bundle.h"
 #include "tests/kit/hd_geometry_writer.h"

@@ -8,8 +8,8 @@
 #include <QCryptographicHash>
 #include <cstdlib>
 
-#include "app/bundle.h"
-#include "app/runtime_root.h"
+#include "app/runtime_root/bundle.h"
+#include "app/runtime_root/runtime_root.h"
 #include "tests/kit/bundle/kit_bundle.h"
 #include "tests/kit/bundle/zip_builder.h"
 #include "tests/kit/temp_folder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/probe_hd_renderer.h"
+#include "app/host/probe_hd_renderer.h"
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/hd_guest_frame.h"
 #include "tests/verify/fake_verify_host.h"

@@ -5,8 +5,8 @@
 
 #include <QJsonArray>
 
-#include "app/probe_test_input.h"
-#include "app/probe_view.h"
+#include "app/host/probe_test_input.h"
+#include "app/view/probe_view.h"
 #include "guest/game/game_globals.h"
 #include "tests/verify/fake_verify_host.h"
 #include "verify/verify_keyboard.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/probe_renderer.h"
+#include "app/host/probe_renderer.h"
 #include "guest/core/guest_memory.h"
 
 inline constexpr uint32_t kLevelLowByte = 0x1002AE2Fu;

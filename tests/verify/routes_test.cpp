@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 
-#include "app/probe_test_input.h"
-#include "app/probe_view.h"
+#include "app/host/probe_test_input.h"
+#include "app/view/probe_view.h"
 #include "verify/verify_host.h"
 
 namespace {

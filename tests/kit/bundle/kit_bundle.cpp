@@ -11,7 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/runtime_data_files.h"
+#include "app/runtime_root/runtime_data_files.h"
 #include "guest/music/plugin_address_map.h"
 #include "guest/music/plugin_graph.h"
 #include "tests/kit/bundle/zip_builder.h"

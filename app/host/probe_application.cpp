@@ -1,0 +1,75 @@
+#include "app/host/probe_application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+#include <cstdio>
+#include <optional>
+
+#include "app/host/probe_command_line.h"
+#include "app/host/probe_host.h"
+#include "app/host/probe_quit_signals.h"
+
+namespace {
+
+// The game's data files the bundle gets from MAZZLE_GAME_DATA.
+constexpr const char* kGameDataFiles[] = {"GameAssets.zip", "HDGeometry.json"};
+
+std::optional<QString> utf8_path(const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    return QString::fromStdString(*path);
+}
+
+}  // namespace
+
+QString probe_missing_data_note(const QString& bundleFolder) {
+    QStringList missing;
+    for (const char* file : kGameDataFiles)
+        if (!QFileInfo(bundleFolder + QLatin1Char('/') + QLatin1String(file)).isFile())
+            missing << QLatin1String(file);
+    if (missing.isEmpty()) return {};
+    return QStringLiteral(
+               "The game's data is missing from the bundle (%1). Build with your own data: "
+               "MAZZLE_GAME_DATA=<folder> scripts/run")
+        .arg(missing.join(QStringLiteral(", ")));
+}
+
+int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& setup) {
+    CommandLine line;
+    const std::vector<std::string> options(arguments.empty() ? arguments.begin() : arguments.begin() + 1,
+                                           arguments.end());
+    if (!parse_command_line(options, &line)) return kRefusedCommandLineStatus;
+
+    // Tests run inside their own application object; the program makes one.
+    static int argc = 1;
+    static char name[] = "mazzle-ridazo";
+    static char* argv[] = {name, nullptr};
+    std::optional<QApplication> application;
+    if (!QCoreApplication::instance()) application.emplace(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString bundleFolder = setup.bundleFolder.isEmpty() ? probe_bundle_folder() : setup.bundleFolder;
+    const QString missingData = probe_missing_data_note(bundleFolder);
+    if (!missingData.isEmpty()) std::fprintf(stderr, "%s\n", missingData.toUtf8().constData());
+
+    ProbeHost host(line.mode, utf8_path(line.data), utf8_path(line.reports),
+                   setup.services ? setup.services(bundleFolder) : probe_bundle_services(bundleFolder),
+                   setup.prompter ? setup.prompter() : probe_message_box_prompter());
+    host._missingDataNote = missingData;
+    QMenu applicationMenu(QStringLiteral("Mazzle"));
+    QAction* quit = applicationMenu.addAction(QStringLiteral("Encerrar Mazzle"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject::connect(quit, &QAction::triggered, &host, &ProbeHost::terminate);
+    // A logout, Ctrl+C or a closed terminal quits through the same gate.
+    ProbeQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &ProbeQuitSignals::quitRequested, &host, &ProbeHost::terminateOnSignal);
+    host._applicationMenu = &applicationMenu;
+    if (setup.created) setup.created(host);
+
+    QTimer::singleShot(0, &host, &ProbeHost::applicationDidFinishLaunching);
+    QCoreApplication::exec();
+    host.applicationWillTerminate();
+    return host.exitStatus();
+}

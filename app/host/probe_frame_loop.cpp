@@ -1,0 +1,163 @@
+// The frame loop: each tick moves virtual time on by the real time that
+// passed, hands the game at most one queued input record per event call,
+// runs it in bounded slices until it is back at its main-loop wait, acts on
+// the live-play hooks and presents a frame at most every 16,666 us. While a
+// native panel is open the game is frozen.
+#include <algorithm>
+
+#include "app/host/probe_host.h"
+#include "app/host/probe_renderer.h"
+#include "app/view/probe_view.h"
+#include "guest/core/guest_memory.h"
+#include "guest/game/address_map.h"
+#include "guest/game/event_calls.h"
+#include "guest/game/game_globals.h"
+#include "guest/game/live_play.h"
+
+using namespace probe_loop;
+
+void ProbeHost::startPulse() {
+    // Intervals of 8, 8 and 9 ms average 1/120 s.
+    _pulse.setSingleShot(false);
+    _pulse.start(static_cast<int>(kTimerIntervalMs[0]));
+}
+
+void ProbeHost::tick() {
+    if (_failed) return;
+    if (_pulse.isActive()) {
+        _timerPhase = (_timerPhase + 1) % 3;
+        _pulse.setInterval(static_cast<int>(kTimerIntervalMs[_timerPhase]));
+    }
+    runGuarded([this] { tickSteps(); });
+}
+
+bool ProbeHost::nativePanelHeld() const {
+    const QByteArray held = qgetenv("MAZZLE_VERIFY_HOLD_NATIVE_PANEL");
+    return (held == "preferences" && _preferencesPanel) || (held == "editor" && _levelEditor);
+}
+
+void ProbeHost::deliverInput() {
+    const uint32_t pc = _control.pc;
+    std::deque<ClassicRecord>& queue = _view->events;
+    for (auto record = queue.begin(); record != queue.end(); ++record) {
+        if (!game_event_eligible((*record)[1], pc, _state.r[3])) continue;
+        require(_runtime.queueEvent(_exploration, record->data(), record->size()) == 0,
+                QStringLiteral("Entrada recusada"));
+        if (pc != kEventAvail) queue.erase(record);
+        return;
+    }
+}
+
+void ProbeHost::tickSteps() {
+    const uint64_t now = _clock();
+    const uint64_t delta = now - _lastUS;
+    _lastUS = now;
+    if (_nativePanelPaused) {
+        if (_nativePanelsCheck != 0 && !nativePanelHeld()) _harness->verifyNativePanels(now - _startUS);
+        return;
+    }
+    require(!_audioHost || _audioHost->failureCode() == 0,
+            QStringLiteral("O mixer de áudio encontrou um trecho ainda sem suporte"));
+    require(_runtime.advanceTime(_exploration, &_state,
+                                 static_cast<uint32_t>(std::min<uint64_t>(delta, kLargestTimeStepUS))) == 0,
+            QStringLiteral("Callback de tempo ainda sem suporte"));
+    keepScoresOutsideNameEntry();
+    const uint64_t deadline = now + kSliceDeadlineUS;
+    bool presentNow = false;
+    for (;;) {
+        if (_pendingNativePanel != 0 && _control.pc == kWaitNextEvent) {
+            const uint32_t panel = _pendingNativePanel;
+            _pendingNativePanel = 0;
+            _view->events.clear();
+            panel == 1 ? openNativePreferences() : openNativeEditor();
+            return;
+        }
+        if (_playAfterEditor && _control.pc == kWaitNextEvent) {
+            _playAfterEditor = false;
+            _view->events.clear();
+            postTestClick(QPointF(320, 215));
+        }
+        if (game_is_event_call(_control.pc) && _runtime.eventPending(_exploration) == 0 &&
+            !_view->events.empty())
+            deliverInput();
+        if (game_is_import_stub(_control.pc)) {
+            const bool peek = _control.pc == kEventAvail;
+            require(_runtime.dispatch(_exploration, &_state, &_control.pc) == 0,
+                    QStringLiteral("Serviço da partida ainda sem suporte"));
+            // The game only looked: its record stays in the host queue for the next event call.
+            if (peek) _runtime.cancelQueuedEvent(_exploration);
+        }
+        _control.steps = 0;
+        _control.budget = kSliceBudget;
+        if (_keyboardCheck)
+            _control.stop =
+                _control.pc == game_routines::keyboardCheckPoint ? 0 : game_routines::keyboardCheckPoint;
+        const int result = _runtime.run(&_state, &_control);
+
+        if (result == kRunStopped && game_stopped_at_live_hook(&_control)) {
+            switch (game_live_hook_at(_control.pc)) {
+                case LiveHook::kPreferences:
+                    require(game_check_preferences_hook(&_state) == kHookAccepted,
+                            QStringLiteral("Comando de preferências ainda não suportado"));
+                    game_return_from_routine(&_state, &_control);
+                    openNativePreferences();
+                    return;
+                case LiveHook::kEditor:
+                    game_return_from_routine(&_state, &_control);
+                    openNativeEditor();
+                    return;
+                case LiveHook::kQuit:
+                    require(game_check_quit_hook(&_state) == kHookAccepted,
+                            QStringLiteral("Retorno inesperado do loop principal"));
+                    _nativeQuitRequested = true;
+                    _pulse.stop();
+                    terminate();
+                    return;
+                case LiveHook::kNone:
+                    break;
+            }
+        }
+        if (result == kRunStopped && _keyboardCheck && _control.pc == game_routines::keyboardCheckPoint) {
+            uint32_t available = 0;
+            require(ppc_load8(&_state, game_globals::keyAvailable.address, &available) == 0,
+                    QStringLiteral("Estado da entrada indisponível"));
+            if (available != 0) {
+                uint32_t character = 0;
+                require(ppc_load16_signed(&_state, game_globals::lastKeyChar.address, &character) == 0,
+                        QStringLiteral("Caractere original indisponível"));
+                _decodedKey = character;
+            }
+        } else {
+            if (result == kRunStopped && _storageCheck != 0) {
+                presentNow = true;
+                break;
+            }
+            require(result == kRunBudgetUsed || result == kRunImportStub,
+                    QStringLiteral("Trecho da partida ainda sem suporte"));
+            if (_control.pc == kWaitNextEvent) break;
+        }
+        if (_clock() >= deadline) break;
+    }
+    if (now - _lastPresentationUS >= kPresentationIntervalUS || presentNow) present(now);
+    if (presentNow) {
+        _harness->verifyStorage();
+        return;
+    }
+    if (_verify) _harness->verifyInput(now - _startUS);
+}
+
+void ProbeHost::present(uint64_t now) {
+    require(_runtime.frameRgba(_exploration, &_state, _view->bitmap.bits(), kFrameBytes) == 0,
+            QStringLiteral("Falha ao apresentar o quadro"));
+    if (_renderer) {
+        _renderer->updateWithState(&_state);
+        const uint64_t started = _clock();
+        _renderer->preserveTransientArtFromBitmap(&_view->bitmap);
+        if (_renderer->enabled() && _renderer->supportedFrame()) {
+            _view->hdPreparationUS += _clock() - started;
+            ++_view->hdPreparationCount;
+        }
+    }
+    _view->update();
+    _lastPresentationUS = now;
+}

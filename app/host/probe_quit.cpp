@@ -1,0 +1,98 @@
+// The quit gate and the teardown. Every way out (the menu's quit, the
+// window's close button, the game's own quit, a termination signal, the
+// harness, a failed verification run) asks applicationShouldTerminate; the
+// teardown runs once, after the event loop has returned.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/host/probe_folders.h"
+#include "app/host/probe_host.h"
+#include "app/host/probe_renderer.h"
+#include "app/host/probe_window.h"
+#include "app/runtime_root/folder_tree.h"
+#include "guest/game/game_graph.h"
+#include "session/exploration.h"
+
+void ProbeHost::terminate() {
+    if (_terminating) return;
+    if (!applicationShouldTerminate() || _terminating) return;
+    _terminating = true;
+    _pulse.stop();
+    QCoreApplication::exit(exitStatus());
+}
+
+void ProbeHost::terminateOnSignal() {
+    if (_verify && !_failed && !_terminating) {
+        fail(QStringLiteral("Verificação interrompida por um sinal"));
+        return;
+    }
+    terminate();
+}
+
+bool ProbeHost::applicationShouldTerminate() {
+    if (_failed) return true;
+    bool terminate = false;
+    const bool ran = runGuarded([this, &terminate] {
+        if (_levelEditor && _levelEditor->hasUnsavedChanges()) {
+            switch (_prompter->askSaveEditorChanges(_window.get())) {
+                case ProbePrompter::kCancel:
+                    return;
+                case ProbePrompter::kSave:
+                    _levelEditor->save();
+                    // A refused or failed save keeps the editor's changes and the application.
+                    if (_levelEditor->hasUnsavedChanges()) return;
+                    break;
+                case ProbePrompter::kDiscard:
+                    break;
+            }
+        }
+        dropUnfinishedNameEntry();
+        savePreferences();
+        terminate = true;
+    });
+    // After a failed save the user sees the failure in normal play and the
+    // application stays, stopped; a verification run ends.
+    return ran ? terminate : _verify;
+}
+
+void ProbeHost::applicationWillTerminate() {
+    if (_tornDown) return;
+    _tornDown = true;
+    _pulse.stop();
+    if (_exploration) {
+        exploration_destroy(_exploration, &_state);
+        _exploration = nullptr;
+    }
+    _audioHost.reset();
+    if (_quitCheck && !_failed && _saved && _nativeQuitRequested && !_reports.isEmpty()) {
+        const QJsonObject report{{"original_quit_request", true},
+                                 {"preferences_saved", true},
+                                 {"played_before_quit", _quitAfterPlay},
+                                 {"elapsed_seconds", static_cast<double>(_clock() - _startUS) / 1000000.0}};
+        write_report_file(_reports, QStringLiteral("quit-verified.json"),
+                          QJsonDocument(report).toJson(QJsonDocument::Compact));
+    }
+    for (int* fd : {&_gameFD, &_prefsFD}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    if (_memory) mazzle_graph_install(nullptr);
+    _memory.reset();
+    _state.bytes = nullptr;
+    _state.size = 0;
+    _borrowed.clear();
+    if (_lockFD >= 0) close(_lockFD);
+    _lockFD = -1;
+    if (_temporaryPrefs) remove_tree_at(AT_FDCWD, _prefsPath.toStdString().c_str());
+}
+
+ProbeHost::~ProbeHost() {
+    applicationWillTerminate();
+    // The view points at the renderer: it goes first.
+    _view = nullptr;
+    _window.reset();
+}

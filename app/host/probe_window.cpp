@@ -1,0 +1,54 @@
+#include "app/host/probe_window.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPalette>
+
+#include "app/view/probe_view.h"
+
+ProbeFrame::ProbeFrame(QWidget* parent) : QWidget(parent), view_(new ProbeView(this)) {
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    setMinimumSize(ProbeView::kPictureWidth, ProbeView::kPictureHeight);
+    view_->setGeometry(viewRect(size()));
+}
+
+QRect ProbeFrame::viewRect(QSize size) {
+    // Widest 4:3 rectangle that fits, in whole pixels, centred.
+    int width = size.width();
+    int height = width * 3 / 4;
+    if (height > size.height()) {
+        height = size.height();
+        width = height * 4 / 3;
+    }
+    return {(size.width() - width) / 2, (size.height() - height) / 2, width, height};
+}
+
+void ProbeFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    view_->setGeometry(viewRect(size()));
+}
+
+ProbeWindow::ProbeWindow(std::function<void()> quitGate)
+    : frame_(new ProbeFrame(this)), quitGate_(std::move(quitGate)) {
+    setWindowTitle(QStringLiteral("Mazzle Dorudo"));
+    setCentralWidget(frame_);
+    setContentSize(QSize(ProbeView::kPictureWidth, ProbeView::kPictureHeight));
+}
+
+ProbeView* ProbeWindow::view() const {
+    return frame_->view();
+}
+
+void ProbeWindow::setContentSize(QSize size) {
+    resize(size.width(), size.height() + menuBar()->sizeHint().height());
+}
+
+void ProbeWindow::closeEvent(QCloseEvent* event) {
+    // The quit gate decides; when it terminates, the event loop ends and the
+    // teardown closes everything.
+    event->ignore();
+    if (quitGate_) quitGate_();
+}

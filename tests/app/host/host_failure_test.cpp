@@ -1,0 +1,219 @@
+// The host around the game: the title-menu click hook, the HD toggle, the
+// failure report, the quit gate and the quit report.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "guest/game/game_globals.h"
+#include "tests/app/host/probe_test_support.h"
+#include "tests/kit/temp_folder.h"
+
+namespace {
+
+struct ClickRow {
+    const char* name;
+    QPointF point;
+    int16_t screen;
+    bool prepared;
+    bool paused;
+    bool readable;
+    uint32_t panel;  // 0: not taken
+};
+
+TEST(ClickHookTest, OnlyTheTitleMenuItemsOfAPreparedRunningGameAreTaken) {
+    const ClickRow rows[] = {
+        {"preferences corner", {210, 276}, 1, true, false, true, 1},
+        {"editor corner", {404.9, 343.9}, 1, true, false, true, 2},
+        {"right of both", {430, 290}, 1, true, false, true, 0},
+        {"just outside the editor", {405, 343}, 1, true, false, true, 0},
+        {"gameplay", {210, 276}, 2, true, false, true, 0},
+        {"Hall Of Fame", {300, 320}, 3, true, false, true, 0},
+        {"help", {300, 290}, 5, true, false, true, 0},
+        {"unreadable screen", {210, 276}, 1, true, false, false, 0},
+        {"paused", {210, 276}, 1, true, true, true, 0},
+        {"unprepared", {210, 276}, 1, false, false, true, 0},
+    };
+    for (const ClickRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestHost t;
+        t.open();
+        t.memory.write16(game_globals::screen.address, static_cast<uint16_t>(row.screen));
+        if (!row.readable) t.host->_state.size = game_globals::screen.address - t.host->_state.base;
+        t.host->_prepared = row.prepared;
+        t.host->_nativePanelPaused = row.paused;
+        EXPECT_EQ(t.host->takeTitleMenuClick(row.point), row.panel != 0);
+        EXPECT_EQ(t.host->_pendingNativePanel, row.panel);
+    }
+}
+
+TEST(ToggleHDTest, TwiceLeavesTheRendererAndTheCheckMarkAsThetWere) {
+    TestHost t;
+    t.open();
+    QAction action;
+    action.setCheckable(true);
+    action.setChecked(true);
+    t.host->toggleHD(&action);
+    EXPECT_FALSE(t.renderer->isEnabled);
+    EXPECT_FALSE(action.isChecked());
+    t.host->toggleHD(&action);
+    EXPECT_TRUE(t.renderer->isEnabled);
+    EXPECT_TRUE(action.isChecked());
+}
+
+// Qt opens its image plug-ins and fonts on first use, so these tests do not
+// count descriptors; the teardown test does.
+class FailTest : public ::testing::Test {
+  protected:
+    TempFolder folder_;
+};
+
+TEST_F(FailTest, TheFirstFailureIsReportedOnceWithTheGuestState) {
+    TestHost t(0, std::nullopt, QString::fromStdString(folder_.at("R")));
+    t.open();
+    t.host->_control.pc = 0x10028A98;
+    t.host->_state.lr = 0x100033FC;
+    for (uint32_t i = 3; i <= 6; ++i) t.host->_state.r[i] = 0xABC00000u + i;
+    t.host->_pulse.start(1000);
+    t.host->fail(QStringLiteral("Serviço da partida ainda sem suporte"));
+    t.host->fail(QStringLiteral("Entrada recusada"));
+    const std::string text =
+        "Serviço da partida ainda sem suporte\nPC 10028a98, LR 100033fc\n"
+        "r3 abc00003, r4 abc00004, r5 abc00005, r6 abc00006";
+    ASSERT_EQ(t.alerts->failures.size(), 1u);
+    EXPECT_EQ(t.alerts->failures[0].toStdString(), "A execução do jogo parou|" + text);
+    EXPECT_EQ(folder_.names("R"), std::vector<std::string>{"interactive-error.txt"});
+    const std::vector<uint8_t> written = folder_.read_file("R/interactive-error.txt");
+    EXPECT_EQ(std::string(written.begin(), written.end()), text);
+    EXPECT_FALSE(t.host->_pulse.isActive());
+    EXPECT_EQ(t.host->exitStatus(), 1);
+}
+
+TEST_F(FailTest, AVerificationFailureCapturesThePictureAndPrintsTheText) {
+    TestHost t(4, std::nullopt, QString::fromStdString(folder_.at("R")));
+    t.open(QSize(960, 720));
+    t.view().bitmap.fill(QColor(0, 0, 255));
+    t.host->_keyboardSamples.append(QJsonObject{{"key", 28}});
+    ::testing::internal::CaptureStderr();
+    t.host->fail(QStringLiteral("Estado da entrada indisponível"));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed,
+              "Estado da entrada indisponível\nPC 10028a98, LR 100033fc\n"
+              "r3 00000000, r4 00000000, r5 00000000, r6 00000000\n");
+    EXPECT_TRUE(t.alerts->failures.empty());
+    EXPECT_EQ(folder_.names("R"), (std::vector<std::string>{"interactive-error.txt", "interactive-failed.png",
+                                                            "keyboard-failed.json"}));
+    const std::vector<uint8_t> png = folder_.read_file("R/interactive-failed.png");
+    const QImage image = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
+    EXPECT_EQ(image.size(), QSize(960, 720));
+    EXPECT_EQ(image.pixelColor(480, 360), QColor(0, 0, 255));
+    const std::vector<uint8_t> samples = folder_.read_file("R/keyboard-failed.json");
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(samples.data()),
+                                                 static_cast<qsizetype>(samples.size())))
+                  .array(),
+              t.host->_keyboardSamples);
+    EXPECT_EQ(t.host->exitStatus(), 1);
+}
+
+TEST_F(FailTest, NoReportIsWrittenBeforeTheReportsFolderIsKnown) {
+    TestHost t;
+    t.open();
+    t.host->fail(QStringLiteral("Memória indisponível"));
+    EXPECT_EQ(t.alerts->failures.size(), 1u);
+    EXPECT_TRUE(folder_.names().empty());
+}
+
+struct GateRow {
+    const char* name;
+    VerifyMode mode;
+    bool failed;
+    bool unsaved;  // an editor with unsaved changes is open
+    std::vector<ProbePrompter::EditorAnswer> answers;
+    bool saveSucceeds;  // the editor's save clears its changes
+    bool saveThrows;
+    bool terminates;
+    int preferenceSaves;
+    int editorSaves;
+};
+
+struct FakeEditor : ProbeLevelEditor {
+    bool unsaved = true;
+    bool saveSucceeds = true;
+    int saves = 0;
+    bool hasUnsavedChanges() const override { return unsaved; }
+    void save() override {
+        ++saves;
+        if (saveSucceeds) unsaved = false;
+    }
+};
+
+TEST(QuitGateTest, Table) {
+    using P = ProbePrompter;
+    const GateRow rows[] = {
+        {"failed: at once, no save", 0, true, true, {}, true, false, true, 0, 0},
+        {"no editor", 0, false, false, {}, true, false, true, 1, 0},
+        {"Cancelar", 0, false, true, {P::kCancel}, true, false, false, 0, 0},
+        {"Salvar", 0, false, true, {P::kSave}, true, false, true, 1, 1},
+        {"refused Salvar", 0, false, true, {P::kSave}, false, false, false, 0, 1},
+        {"Descartar", 0, false, true, {P::kDiscard}, true, false, true, 1, 0},
+        {"throwing save, normal play", 0, false, false, {}, true, true, false, 1, 0},
+        {"throwing save, verification", 1, false, false, {}, true, true, true, 1, 0},
+    };
+    for (const GateRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestHost t(row.mode);
+        t.open();
+        FakeEditor editor;
+        editor.unsaved = row.unsaved;
+        editor.saveSucceeds = row.saveSucceeds;
+        t.host->_levelEditor = &editor;
+        t.host->_failed = row.failed;
+        t.host->saveThrows = row.saveThrows;
+        t.alerts->answers.assign(row.answers.begin(), row.answers.end());
+        ::testing::internal::CaptureStderr();
+        t.host->terminate();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t.host->_terminating, row.terminates);
+        EXPECT_EQ(t.host->saves, row.preferenceSaves);
+        EXPECT_EQ(editor.saves, row.editorSaves);
+        EXPECT_EQ(t.alerts->questions, row.failed || !row.unsaved ? 0 : 1);
+        EXPECT_EQ(t.host->_failed, row.failed || row.saveThrows);
+        if (row.saveThrows && row.mode == 0) {
+            ASSERT_EQ(t.alerts->failures.size(), 1u);
+            EXPECT_TRUE(
+                t.alerts->failures[0].contains(QStringLiteral("Falha ao salvar pontuações em 100021e0")));
+        }
+    }
+}
+
+TEST_F(FailTest, TheQuitReportNeedsAllFourConditions) {
+    for (int bits = 0; bits < 16; ++bits) {
+        SCOPED_TRACE(bits);
+        const std::string reports = "R" + std::to_string(bits);
+        folder_.make_folder(reports);
+        const bool quitCheck = bits & 1, failed = bits & 2, saved = bits & 4, gameQuit = bits & 8;
+        TestHost t(quitCheck ? 8 : 1, std::nullopt, QString::fromStdString(folder_.at(reports)));
+        t.host->_failed = failed;
+        t.host->_saved = saved;
+        t.host->_nativeQuitRequested = gameQuit;
+        t.host->_startUS = t.now;
+        t.now += 2500000;
+        t.host->applicationWillTerminate();
+        const bool written = quitCheck && !failed && saved && gameQuit;
+        EXPECT_EQ(folder_.exists(reports + "/quit-verified.json"), written);
+        if (!written) continue;
+        const std::vector<uint8_t> bytes = folder_.read_file(reports + "/quit-verified.json");
+        const QByteArray json(reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<qsizetype>(bytes.size()));
+        EXPECT_FALSE(json.contains('\n')) << "compact";
+        const QJsonObject report = QJsonDocument::fromJson(json).object();
+        EXPECT_EQ(report.size(), 4);
+        EXPECT_EQ(report.value("original_quit_request"), QJsonValue(true));
+        EXPECT_EQ(report.value("preferences_saved"), QJsonValue(true));
+        EXPECT_EQ(report.value("played_before_quit"), QJsonValue(true));
+        EXPECT_EQ(report.value("elapsed_seconds"), QJsonValue(2.5));
+    }
+}
+
+}  // namespace

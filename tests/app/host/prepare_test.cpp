@@ -1,0 +1,252 @@
+// Preparation on the kit game's bundle: the boot to the main loop's wait,
+// each step's failure message, the data folder and the lock, the block room,
+// and the teardown that gives everything back.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/audio/audio_null_engine.h"
+#include "app/host/probe_audio.h"
+#include "tests/app/host/probe_kit_fixture.h"
+
+namespace {
+
+constexpr const char* kBlock1 = "analysis/pef/loaded/block-1.bin";
+constexpr const char* kFork = "analysis/raw-forks/Mazzle Dorudo/Mazzle Dorudo.rsrc";
+
+void change_byte(const std::string& path, long offset) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(offset);
+    const char old = static_cast<char>(file.get());
+    file.seekp(offset);
+    file.put(static_cast<char>(old ^ 0x01));
+}
+
+void resize_file(const std::string& path, off_t size) {
+    ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
+}
+
+TEST_F(HostKitTest, TheKitBootsToItsMainLoopWaitInLivePlay) {
+    KitServices* services = nullptr;
+    auto probe = host(0, QString::fromStdString(folder_.at("data")), &services);
+    ASSERT_EQ(prepared(*probe), "");
+    EXPECT_TRUE(probe->_prepared);
+    EXPECT_EQ(probe->_control.pc, 0x10028A98u);
+    EXPECT_EQ(probe->_state.lr, 0x100033FCu);
+    EXPECT_EQ(probe->_control.stop, 0xFACE0001u);
+    EXPECT_EQ(probe->_borrowed.size(), 5u) << "fork, identity image and three pictures are kept";
+    ASSERT_NE(services->audio, nullptr);
+    EXPECT_GE(services->audio->volume, 0.0f);
+    EXPECT_LE(services->audio->volume, 1.0f);
+    EXPECT_EQ(probe->_reports.toStdString(), folder_.at("data/Diagnostics"));
+    EXPECT_TRUE(folder_.exists("data/.session.lock"));
+}
+
+TEST_F(HostKitTest, TheApplicationsOwnServicesConnectAudioOnTheSilentEngine) {
+    RecordingProbeHost probe(0, QString::fromStdString(folder_.at("data")), std::nullopt,
+                             probe_bundle_services(bundle()), std::make_unique<RecordingPrompter>());
+    ::testing::internal::CaptureStderr();
+    const std::string failure = prepared(probe);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(failure, "");
+    auto* audio = dynamic_cast<ProbeClassicAudio*>(probe._audioHost.get());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_NE(dynamic_cast<NullAudioEngine*>(&audio->host().engine()), nullptr) << "no device in the tests";
+    EXPECT_NE(audio->host().driver(), nullptr) << "the game's stream plays";
+    EXPECT_EQ(audio->failureCode(), 0);
+}
+
+struct FaultRow {
+    const char* name;
+    std::function<void(HostKitTest&, const std::string& root, KitServices&)> arrange;
+    std::string message;
+};
+
+TEST_F(HostKitTest, EachStepFailsWithItsMessage) {
+    const std::string root = unpack();
+    const FaultRow rows[] = {
+        {"a changed byte", [](auto&, const std::string& r, auto&) { change_byte(r + "/" + kBlock1, 7); },
+         std::string("Hash inesperado: ") + kBlock1},
+        {"an upper-case digest",
+         [](auto&, const std::string&, KitServices& s) {
+             s.digests[kFork] = s.inner->dataDigest(kFork).toUpper();
+         },
+         std::string("Hash inesperado: ") + kFork},
+        {"no digest in the bundle",
+         [](auto&, const std::string&, KitServices& s) { s.digests[kBlock1] = QString(); },
+         std::string("Hash inesperado: ") + kBlock1},
+        {"a missing identity image",
+         [](auto&, const std::string& r, auto&) {
+             unlink((r + "/analysis/pef/live-images/MOD.ppcc").c_str());
+         },
+         "Falha ao ler analysis/pef/live-images/MOD.ppcc: No such file or directory"},
+        {"a picture one byte short",
+         [](auto&, const std::string& r, auto&) {
+             resize_file(r + "/analysis/pef/live-images/1.rgba", 171647);
+         },
+         "Imagens de abertura indisponíveis"},
+        {"no game folder",
+         [](auto&, const std::string& r, auto&) {
+             rename((r + "/extracted/Mazzle Dorudo").c_str(), (r + "/extracted/elsewhere").c_str());
+         },
+         "Pasta extraída do jogo indisponível"},
+        {"audio refused", [](auto&, const std::string&, KitServices& s) { s.refuseAudio = 2; },
+         "Saída de áudio indisponível"},
+    };
+    for (const FaultRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh copy of the runtime root for every row.
+        ASSERT_EQ(system(("rm -rf '" + folder_.at("cache") + "'").c_str()), 0);
+        const std::string fresh = unpack();
+        ASSERT_EQ(fresh, root);
+        KitServices* services = nullptr;
+        const std::string data = std::string("data-") + std::to_string(&row - rows);
+        auto probe = host(1, QString::fromStdString(folder_.at(data)), &services);
+        row.arrange(*this, root, *services);
+        EXPECT_EQ(prepared(*probe), row.message);
+        EXPECT_FALSE(probe->_prepared);
+    }
+}
+
+TEST_F(HostKitTest, AChangedPictureOfTheRightLengthLoads) {
+    const std::string root = unpack();
+    change_byte(root + "/analysis/pef/live-images/0.rgba", 100);
+    auto probe = host(1, QString::fromStdString(folder_.at("data")));
+    EXPECT_EQ(prepared(*probe), "");
+}
+
+TEST_F(HostKitTest, WithoutTheArchiveTheRuntimeRootFails) {
+    unlink(folder_.at("bundle/GameAssets.zip").c_str());
+    auto probe = host(1, QString::fromStdString(folder_.at("data")));
+    EXPECT_EQ(prepared(*probe), "Não foi possível preparar os dados incluídos no app: arquivo inválido");
+    EXPECT_FALSE(folder_.exists("data")) << "nothing is made before the runtime root";
+}
+
+TEST_F(HostKitTest, ALinkedDataFolderFailsAfterTheReportsFolderWasMade) {
+    folder_.make_folder("real");
+    folder_.make_symlink(folder_.at("real"), "data");
+    auto probe = host(1, QString::fromStdString(folder_.at("data")));
+    EXPECT_EQ(prepared(*probe), "Pasta de pontuações indisponível");
+    EXPECT_TRUE(folder_.exists("real/Diagnostics"));
+    EXPECT_FALSE(folder_.exists("real/.session.lock"));
+}
+
+// The second boot reopens the preferences file the first one made.
+TEST_F(HostKitTest, ALaterRunOverTheSameDataFolderBootsAgain) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto probe = host(0, QString::fromStdString(folder_.at("data")));
+        EXPECT_EQ(prepared(*probe), "") << std::hex << probe->_control.pc << " lr " << probe->_state.lr;
+    }
+}
+
+// A preferences file the runtime does not recognise stops the boot with a
+// message naming it, and the file is left exactly as it was.
+TEST_F(HostKitTest, ADamagedPreferencesFileIsNamedAndLeftAsItWas) {
+    const std::string data = folder_.at("data");
+    const std::string file = data + "/Mazzle Data";
+    ASSERT_EQ(prepared(*host(0, QString::fromStdString(data))), "");
+    ASSERT_TRUE(folder_.exists("data/Mazzle Data"));
+    struct Damage {
+        const char* what;
+        void (*apply)(const std::string&);
+    };
+    const Damage damages[] = {
+        {"a map byte changed", [](const std::string& path) { change_byte(path, 1830); }},
+        {"cut short", [](const std::string& path) { resize_file(path, 900); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        damage.apply(file);
+        const std::vector<uint8_t> before = folder_.read_file("data/Mazzle Data");
+        EXPECT_EQ(prepared(*host(0, QString::fromStdString(data))),
+                  "Arquivo de preferências danificado ou ilegível: " + file);
+        EXPECT_EQ(folder_.read_file("data/Mazzle Data"), before);
+    }
+}
+
+TEST_F(HostKitTest, ASecondInstanceOverTheSameDataFolderIsRefused) {
+    auto first = host(0, QString::fromStdString(folder_.at("data")));
+    ASSERT_EQ(prepared(*first), "");
+    auto second = host(0, QString::fromStdString(folder_.at("data")));
+    EXPECT_EQ(prepared(*second), "Outra sessão do Mazzle está usando estas pontuações");
+}
+
+TEST_F(HostKitTest, ANestedDataFolderIsMadePrivateAndAnExistingOneKeepsItsMode) {
+    const std::string nested = folder_.at("a/b/data");
+    auto probe = host(0, QString::fromStdString(nested));
+    ASSERT_EQ(prepared(*probe), "");
+    for (const char* made : {"a", "a/b", "a/b/data"}) {
+        struct stat status {};
+        ASSERT_EQ(stat(folder_.at(made).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+    probe->applicationWillTerminate();
+    folder_.make_folder("open");
+    chmod(folder_.at("open").c_str(), 0755);
+    auto other = host(0, QString::fromStdString(folder_.at("open")));
+    ASSERT_EQ(prepared(*other), "");
+    struct stat status {};
+    ASSERT_EQ(stat(folder_.at("open").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+}
+
+TEST_F(HostKitTest, ABlockEndingAtTheEndOfGuestMemoryLoadsAndOneByteMoreDoesNot) {
+    constexpr const char* kBlock = "analysis/pef/music-plugins/MOD-relocated/block-2.bin";
+    constexpr uint32_t kOffset = 0x202840;
+    for (const char* made : {"root", "root/analysis", "root/analysis/pef", "root/analysis/pef/music-plugins",
+                             "root/analysis/pef/music-plugins/MOD-relocated"})
+        folder_.make_folder(made);
+    KitServices* services = nullptr;
+    auto probe = host(1, std::nullopt, &services);
+    probe->_root = QString::fromStdString(folder_.at("root"));
+    GuestMemoryFixture memory;
+    probe->_state = memory.state();
+    for (const uint32_t extra : {0u, 1u}) {
+        SCOPED_TRACE(extra);
+        std::vector<uint8_t> block(0x1000000 - kOffset + extra, 0x5A);
+        folder_.write_file(std::string("root/") + kBlock, block);
+        services->digests[kBlock] = QString::fromStdString(kit_bundle::sha256_hex(block));
+        try {
+            probe->loadBlock(kBlock, kOffset);
+            EXPECT_EQ(extra, 0u);
+            EXPECT_EQ(memory.read8(0x10FFFFFF), 0x5Au);
+        } catch (const MazzleProbe& failure) {
+            EXPECT_EQ(extra, 1u);
+            EXPECT_EQ(failure.reason().toStdString(), "Bloco fora da memória virtual");
+        }
+    }
+    folder_.write_file("root/huge.bin", std::vector<uint8_t>((16u << 20) + 1, 0));
+    try {
+        probe->readData(probe->_root, QStringLiteral("huge.bin"), std::nullopt, 16u << 20);
+        ADD_FAILURE() << "a file above 16 MiB was read";
+    } catch (const MazzleProbe& failure) {
+        EXPECT_EQ(failure.reason().toStdString(), "Falha ao ler huge.bin: File too large");
+    }
+}
+
+TEST_F(HostKitTest, TeardownGivesBackTheLockTheDescriptorsAndTheTemporaryFolder) {
+    unpack();
+    const int before = count_open_descriptors();
+    auto probe = host(1, std::nullopt);
+    ASSERT_EQ(prepared(*probe), "");
+    const std::string temporary = probe->_prefsPath.toStdString();
+    EXPECT_EQ(temporary.rfind("/tmp/mazzle-verify-", 0), 0u) << temporary;
+    EXPECT_EQ(probe->_reports.toStdString(), temporary + "/Diagnostics");
+    const std::string lockPath = temporary + "/.session.lock";
+    const int other = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the host holds the lock";
+    probe->applicationWillTerminate();
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "released at teardown";
+    close(other);
+    struct stat status {};
+    EXPECT_NE(lstat(temporary.c_str(), &status), 0) << "the temporary data folder is gone";
+    probe.reset();
+    EXPECT_EQ(count_open_descriptors(), before);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The bundle over any folder: resources by name and extension, and the
+// information dictionary, empty whenever Info.json cannot be used.
+#include "app/runtime_root/bundle.h"
+
+#include "tests/kit/temp_folder.h"
+
+namespace {
+
+class BundleTest : public TempFolderTest {
+  protected:
+    Bundle bundle() const { return Bundle(QString::fromStdString(folder_.path())); }
+};
+
+TEST_F(BundleTest, ResourcesAreRegularFilesFoundByNameAndExtension) {
+    folder_.write_text("GameAssets.zip", "zip");
+    folder_.make_folder("Folder.zip");
+    folder_.make_symlink(folder_.at("GameAssets.zip"), "Link.zip");
+    EXPECT_EQ(bundle().pathForResource("GameAssets", "zip").toStdString(), folder_.at("GameAssets.zip"));
+    for (const char* name : {"Missing", "Folder", "Link"})
+        EXPECT_TRUE(bundle().pathForResource(name, "zip").isEmpty()) << name;
+    EXPECT_TRUE(bundle().pathForResource("GameAssets", "json").isEmpty());
+}
+
+TEST_F(BundleTest, InfoDictionaryHasNoKeysUnlessInfoJsonIsAnObject) {
+    const char* unusable[] = {"", "{", "[1, 2]", "\"text\"", "{\"a\": 1,}"};
+    for (const char* text : unusable) {
+        folder_.write_text("Info.json", text);
+        EXPECT_TRUE(bundle().infoDictionary().isEmpty()) << text;
+    }
+    folder_.remove("Info.json");
+    EXPECT_TRUE(bundle().infoDictionary().isEmpty());
+    folder_.make_symlink("/dev/zero", "Info.json");
+    EXPECT_TRUE(bundle().infoDictionary().isEmpty());
+    folder_.remove("Info.json");
+    folder_.write_text("Info.json",
+                       "{\"MazzleAssetSHA256\": \"ab\", \"MazzleGameParameters\": {\"vidas_iniciais\": 5}}");
+    EXPECT_EQ(bundle().objectForInfoDictionaryKey("MazzleAssetSHA256").toString(), "ab");
+    EXPECT_EQ(bundle()
+                  .objectForInfoDictionaryKey("MazzleGameParameters")
+                  .toObject()
+                  .value("vidas_iniciais")
+                  .toInt(),
+              5);
+    EXPECT_TRUE(bundle().objectForInfoDictionaryKey("Missing").isUndefined());
+}
+
+}  // namespace

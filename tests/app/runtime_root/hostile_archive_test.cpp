@@ -1,0 +1,59 @@
+// Archives the unpacker must refuse: paths that leave the target, entry types
+// other than files and folders, damaged companions and truncated archives.
+// Each answers none with a description naming the entry, and leaves the
+// caches folder as it was: no temporary folder, nothing outside it.
+#include "tests/app/runtime_root/runtime_root_fixture.h"
+#include "tests/kit/apple_double_writer.h"
+#include "tests/kit/bundle/zip_builder.h"
+
+namespace {
+
+struct HostileRow {
+    const char* what;
+    std::vector<uint8_t> archive;
+    const char* named;  // what the description must name
+};
+
+std::vector<HostileRow> hostile_rows() {
+    const std::vector<uint8_t> fine = {1, 2, 3};
+    std::vector<uint8_t> whole =
+        ZipBuilder().file("Runtime/a", fine).file("Runtime/b", std::vector<uint8_t>(5000, 7)).build();
+    whole.resize(whole.size() / 2);
+    return {
+        {"parent component", ZipBuilder().file("Runtime/a", fine).file("../x", fine).build(), "../x"},
+        {"absolute path", ZipBuilder().file("/tmp/x", fine).build(), "/tmp/x"},
+        {"climbing path", ZipBuilder().file("a/../../x", fine).build(), "a/../../x"},
+        {"dot component", ZipBuilder().file("Runtime/./x", fine).build(), "Runtime/./x"},
+        {"empty component", ZipBuilder().file("Runtime//x", fine).build(), "Runtime//x"},
+        {"symbolic link", ZipBuilder().folder("Runtime/").symlink("Runtime/link", "/etc").build(),
+         "Runtime/link"},
+        {"companion offset past its end",
+         ZipBuilder()
+             .file("Runtime/a", fine)
+             .file("__MACOSX/Runtime/._a", AppleDoubleWriter().raw_entry(9, 4000, 32).build())
+             .build(),
+         "__MACOSX/Runtime/._a"},
+        {"truncated archive", whole, "arquivo zip danificado"},
+    };
+}
+
+TEST_F(RuntimeRootTest, HostileArchivesAnswerNoneNamingTheEntryAndLeaveNothing) {
+    // Something the caches folder already holds must stay.
+    folder_.make_folder("cache");
+    folder_.make_folder("cache/MazzleRidazo");
+    folder_.write_text("cache/MazzleRidazo/kept", "kept");
+    const std::vector<std::string> parentBefore = folder_.names();
+    for (const HostileRow& row : hostile_rows()) {
+        SCOPED_TRACE(row.what);
+        put_bundle(row.archive);
+        QString error;
+        EXPECT_TRUE(runtime_root(&error).isEmpty());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(row.named))) << error.toStdString();
+        EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{"kept"});
+        EXPECT_EQ(folder_.names("cache"), std::vector<std::string>{"MazzleRidazo"});
+        EXPECT_EQ(folder_.names(), parentBefore);
+        EXPECT_FALSE(folder_.exists("x"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The runtime root: one unpack per archive digest, reused afterwards; values
+// and archives that do not agree refused before anything is made; stale
+// copies replaced under the base folder's lock; concurrent unpacks sharing one.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/app/runtime_root/runtime_root_fixture.h"
+#include "tests/kit/bundle/zip_builder.h"
+
+namespace {
+
+std::vector<uint8_t> small_archive() {
+    return ZipBuilder()
+        .folder("Runtime/")
+        .file("Runtime/analysis/pef/loaded/block-0.bin", {1, 2, 3, 4})
+        .file("Runtime/extracted/Mazzle Dorudo/Levels/Alpha", {5, 6})
+        .build();
+}
+
+TEST_F(RuntimeRootTest, FirstCallMakesOneDigestFolderWithMarkerAndRuntime) {
+    const std::vector<uint8_t> archive = small_archive();
+    const std::string digest = kit_bundle::sha256_hex(archive);
+    put_bundle(archive);
+    QString error;
+    const QString root = runtime_root(&error);
+    EXPECT_EQ(root.toStdString(), base() + "/" + digest + "/Runtime") << error.toStdString();
+    EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{digest});
+    EXPECT_EQ(folder_.names("cache/MazzleRidazo/" + digest),
+              (std::vector<std::string>{".complete", "Runtime"}));
+    const std::vector<uint8_t> marker = folder_.read_file("cache/MazzleRidazo/" + digest + "/.complete");
+    EXPECT_EQ(std::string(marker.begin(), marker.end()), digest);
+    EXPECT_EQ(
+        folder_.read_file("cache/MazzleRidazo/" + digest + "/Runtime/extracted/Mazzle Dorudo/Levels/Alpha"),
+        (std::vector<uint8_t>{5, 6}));
+    EXPECT_EQ(status_of(base()).st_mode & 07777, 0700u);
+}
+
+TEST_F(RuntimeRootTest, SecondCallAnswersTheSamePathAndExtractsNothing) {
+    put_bundle(small_archive());
+    QString error;
+    const QString first = runtime_root(&error);
+    ASSERT_FALSE(first.isEmpty()) << error.toStdString();
+    const std::string digestFolder = first.toStdString().substr(0, first.size() - 8);
+    const struct stat before = status_of(digestFolder);
+    const struct stat baseBefore = status_of(base());
+    const struct stat fileBefore = status_of(first.toStdString() + "/analysis/pef/loaded/block-0.bin");
+    usleep(20000);
+    EXPECT_EQ(runtime_root(&error), first);
+    const struct stat after = status_of(digestFolder);
+    const struct stat fileAfter = status_of(first.toStdString() + "/analysis/pef/loaded/block-0.bin");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(fileAfter.st_ino, fileBefore.st_ino);
+    // No unpack folder was made and removed beside it.
+    EXPECT_EQ(status_of(base()).st_mtim.tv_nsec, baseBefore.st_mtim.tv_nsec);
+    EXPECT_EQ(status_of(base()).st_mtim.tv_sec, baseBefore.st_mtim.tv_sec);
+    EXPECT_EQ(folder_.names("cache/MazzleRidazo").size(), 1u);
+}
+
+TEST_F(RuntimeRootTest, ValuesAndArchivesThatDisagreeAnswerNoneAndMakeNothing) {
+    const std::vector<uint8_t> archive = small_archive();
+    const std::string digest = kit_bundle::sha256_hex(archive);
+    std::string upper = digest;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<uint8_t> changed = archive;
+    changed.back() ^= 0x01;
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> archive;
+        std::string value;
+    };
+    const Row rows[] = {
+        {"upper case", archive, upper},           {"63 characters", archive, digest.substr(0, 63)},
+        {"65 characters", archive, digest + "0"}, {"empty value", archive, ""},
+        {"last byte changed", changed, digest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        put_bundle(row.archive, row.value);
+        QString error = QStringLiteral("left over");
+        EXPECT_TRUE(runtime_root(&error).isEmpty());
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_FALSE(folder_.exists("cache"));
+    }
+    // A missing archive and a missing key answer none the same way.
+    folder_.remove("bundle/GameAssets.zip");
+    QString error;
+    EXPECT_TRUE(runtime_root(&error).isEmpty());
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(folder_.exists("cache"));
+}
+
+TEST_F(RuntimeRootTest, StaleOrMarkerlessDestinationsAreReplacedAndAnswered) {
+    const std::vector<uint8_t> archive = small_archive();
+    const std::string digest = kit_bundle::sha256_hex(archive);
+    put_bundle(archive);
+    struct Row {
+        const char* what;
+        const char* marker;  // null: no marker
+    };
+    const Row rows[] = {{"trailing newline", "\n"}, {"other digest", "0"}, {"no marker", nullptr}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        folder_.remove("cache");
+        folder_.make_folder("cache");
+        folder_.make_folder("cache/MazzleRidazo");
+        folder_.make_folder("cache/MazzleRidazo/" + digest);
+        folder_.make_folder("cache/MazzleRidazo/" + digest + "/Runtime");
+        folder_.write_text("cache/MazzleRidazo/" + digest + "/Runtime/old", "stale");
+        if (row.marker != nullptr)
+            folder_.write_text("cache/MazzleRidazo/" + digest + "/.complete", digest + row.marker);
+        QString error;
+        const QString root = runtime_root(&error);
+        EXPECT_EQ(root.toStdString(), base() + "/" + digest + "/Runtime") << error.toStdString();
+        const std::vector<uint8_t> marker = folder_.read_file("cache/MazzleRidazo/" + digest + "/.complete");
+        EXPECT_EQ(std::string(marker.begin(), marker.end()), digest);
+        EXPECT_FALSE(folder_.exists("cache/MazzleRidazo/" + digest + "/Runtime/old"));
+        EXPECT_TRUE(
+            folder_.exists("cache/MazzleRidazo/" + digest + "/Runtime/analysis/pef/loaded/block-0.bin"));
+        EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{digest});
+    }
+}
+
+TEST_F(RuntimeRootTest, TwoForkedProcessesUnpackingTogetherShareOneFolder) {
+    // Big enough that both are still unpacking when the other starts.
+    ZipBuilder zip;
+    for (int i = 0; i < 200; ++i)
+        zip.file("Runtime/files/f" + std::to_string(i), std::vector<uint8_t>(4096, static_cast<uint8_t>(i)));
+    const std::vector<uint8_t> archive = zip.build();
+    const std::string digest = kit_bundle::sha256_hex(archive);
+    put_bundle(archive);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            char go = 0;
+            const bool started = read(ready[0], &go, 1) == 1;
+            QString error;
+            const QString root = runtime_root(&error);
+            _exit(started && root.toStdString() == base() + "/" + digest + "/Runtime" ? 0 : 1);
+        }
+    }
+    close(ready[0]);
+    ASSERT_EQ(write(ready[1], "gg", 2), 2);  // both start at once
+    close(ready[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{digest});
+    EXPECT_EQ(folder_.names("cache/MazzleRidazo/" + digest + "/Runtime/files").size(), 200u);
+}
+
+}  // namespace
