@@ -102,6 +102,12 @@ uint8_t classic_key_code(int qtKey) {
     return 0;
 }
 
+bool classic_key_known(int qtKey) {
+    for (const KeyRow& row : kKeyTable)
+        if (row.qtKey == qtKey) return true;
+    return false;
+}
+
 int qt_key_for_classic_code(uint8_t keyCode) {
     for (const KeyRow& row : kKeyTable)
         if (row.keyCode == keyCode) return row.qtKey;

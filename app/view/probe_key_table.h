@@ -10,6 +10,9 @@
 // The classic key code of a Qt key (Qt::Key), 0 when the table lacks it.
 uint8_t classic_key_code(int qtKey);
 
+// True when the table has the Qt key (key code 0 is the A key's own).
+bool classic_key_known(int qtKey);
+
 // The first Qt key of the table with that classic key code (the unshifted
 // one), or 0 when none has it.
 int qt_key_for_classic_code(uint8_t keyCode);

@@ -43,6 +43,9 @@ ProbeView::ProbeView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Accented letters typed through dead keys or an input method arrive as
+    // input-method text.
+    setAttribute(Qt::WA_InputMethodEnabled);
 }
 
 QPointF ProbeView::gamePoint(QPointF viewPoint) const {

@@ -18,6 +18,7 @@
 #include "session/input_event_record.h"
 
 class ProbeRenderer;
+class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -78,6 +79,9 @@ class ProbeView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    // Tab and Shift+Tab are the game's keys, not a move of the focus.
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -1,4 +1,5 @@
-// Qt's key and mouse events as the view's classic input.
+// Qt's key, input-method and mouse events as the view's classic input.
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -72,7 +73,28 @@ ProbeKey ProbeView::keyFromEvent(const QKeyEvent* event) {
 void ProbeView::keyDown(QKeyEvent* event) {
     removeRepeatsForKey(-1);
     const ProbeKey key = keyFromEvent(event);
+    // A key the table lacks that types nothing (F1, Home, Insert, a dead key)
+    // would reach the game as key code 0 with a NUL character.
+    if (key.character == 0 && !classic_key_known(event->key())) return;
     enqueue(key.repeat ? classic_event::kAutoKey : classic_event::kKeyDown, std::nullopt, key);
+}
+
+void ProbeView::inputMethodEvent(QInputMethodEvent* event) {
+    // Dead keys, compose sequences and input methods hand over their result
+    // as committed text: each character is typed as a key-down of its own.
+    // Text still being composed is not the game's.
+    const QList<uint> committed = event->commitString().normalized(QString::NormalizationForm_C).toUcs4();
+    if (!committed.isEmpty()) removeRepeatsForKey(-1);
+    for (const uint character : committed) {
+        ProbeKey key;
+        key.character = character;
+        // An ASCII character names its key (Qt's letter keys are the capitals).
+        if (character < 0x80)
+            key.keyCode =
+                classic_key_code(character >= 'a' && character <= 'z' ? character - 0x20 : character);
+        enqueue(classic_event::kKeyDown, std::nullopt, key);
+    }
+    event->accept();
 }
 
 void ProbeView::keyUp(QKeyEvent* event) {
@@ -98,6 +120,10 @@ void ProbeView::keyReleaseEvent(QKeyEvent* event) {
     // X11 sends a release before every repeated press; the key is still down.
     if (event->isAutoRepeat() || is_modifier_key(event->key())) return QWidget::keyReleaseEvent(event);
     keyUp(event);
+}
+
+bool ProbeView::focusNextPrevChild(bool) {
+    return false;
 }
 
 void ProbeView::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -77,6 +78,23 @@ TEST_F(ViewTest, KeysBecomeRecordsByTheTable) {
         {"¼ has no Mac Roman form", Qt::Key_onequarter, Qt::NoModifier, QStringLiteral("¼"), false, 0, 0, 0},
         {"€ is above 255", Qt::Key_unknown, Qt::NoModifier, QStringLiteral("€"), false, 0, 0, 0},
         {"a modifier alone", Qt::Key_Shift, Qt::ShiftModifier, QString(), false, 0, 0, 0},
+        // Keys that type nothing: only those of the table keep their codes.
+        {"F1 types nothing", Qt::Key_F1, Qt::NoModifier, QString(), false, 0, 0, 0},
+        {"Ctrl+F12 types nothing", Qt::Key_F12, Qt::ControlModifier, QString(), false, 0, 0, 0},
+        {"Home types nothing", Qt::Key_Home, Qt::NoModifier, QString(), false, 0, 0, 0},
+        {"Insert types nothing", Qt::Key_Insert, Qt::NoModifier, QString(), false, 0, 0, 0},
+        {"a dead key types nothing", Qt::Key_Dead_Acute, Qt::NoModifier, QString(), false, 0, 0, 0},
+        {"up arrow without text", Qt::Key_Up, Qt::NoModifier, QString(), true, 126, 0x1E, 0x0080},
+        {"Return without text", Qt::Key_Return, Qt::NoModifier, QString(), true, 36, 0, 0x0080},
+        {"Tab without text", Qt::Key_Tab, Qt::NoModifier, QString(), true, 48, 0, 0x0080},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), true, 48, 0x09, 0x0080},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, QString(), true, 48, 0, 0x0280},
+        {"Escape without text", Qt::Key_Escape, Qt::NoModifier, QString(), true, 53, 0, 0x0080},
+        {"Backspace without text", Qt::Key_Backspace, Qt::NoModifier, QString(), true, 51, 0, 0x0080},
+        {"keypad Enter without text", Qt::Key_Enter, Qt::KeypadModifier, QString(), true, 76, 0, 0x0080},
+        {"A without text", Qt::Key_A, Qt::NoModifier, QString(), true, 0, 0, 0x0080},
+        {"7 without text", Qt::Key_7, Qt::NoModifier, QString(), true, 26, 0, 0x0080},
+        {"comma without text", Qt::Key_Comma, Qt::NoModifier, QString(), true, 43, 0, 0x0080},
     };
     for (const KeyRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -94,6 +112,49 @@ TEST_F(ViewTest, KeysBecomeRecordsByTheTable) {
         EXPECT_EQ(record.what, 3);
         EXPECT_EQ(record.message, classic_event::key_message(row.keyCode, row.character));
         EXPECT_EQ(record.modifiers, row.modifierBits);
+    }
+}
+
+TEST_F(ViewTest, EachCommittedInputMethodCharacterIsAKeyDown) {
+    EXPECT_TRUE(view().testAttribute(Qt::WA_InputMethodEnabled));
+    struct Typed {
+        uint8_t keyCode;
+        uint8_t character;  // Mac Roman
+    };
+    struct Row {
+        const char* name;
+        QString preedit;
+        QString commit;
+        std::vector<Typed> typed;
+    };
+    const Row rows[] = {
+        {"a dead key's é", QString(), QStringLiteral("é"), {{0, 0x8E}}},
+        {"a composed word", QString(), QStringLiteral("Não"), {{45, 'N'}, {0, 0x8B}, {31, 'o'}}},
+        {"e with a combining acute", QString(), QStringLiteral("e\u0301"), {{0, 0x8E}}},
+        {"ç beside the digit 7", QString(), QStringLiteral("ç7"), {{0, 0x8D}, {26, '7'}}},
+        {"a character above 255", QString(), QStringLiteral("€"), {}},
+        {"text still being composed", QStringLiteral("´"), QString(), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        view().events.clear();
+        view().enqueue(5, std::nullopt, ProbeKey{0x7B, 0x1C, 0, true});  // a repeat that typing removes
+        QInputMethodEvent event(row.preedit, {});
+        event.setCommitString(row.commit);
+        QCoreApplication::sendEvent(&view(), &event);
+        if (row.commit.isEmpty()) {
+            ASSERT_EQ(view().events.size(), 1u) << "nothing typed, the repeat stays";
+            continue;
+        }
+        ASSERT_EQ(view().events.size(), row.typed.size());
+        for (size_t i = 0; i < row.typed.size(); ++i) {
+            const classic_event::Fields record = classic_event::unpack(view().events[i].data());
+            EXPECT_EQ(record.what, 3);
+            EXPECT_EQ(record.message,
+                      classic_event::key_message(row.typed[i].keyCode, row.typed[i].character))
+                << i;
+            EXPECT_EQ(record.modifiers, 0x0080);
+        }
     }
 }
 
