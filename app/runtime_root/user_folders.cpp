@@ -27,9 +27,20 @@ bool absolute(const char* path) {
     return path != nullptr && path[0] == '/';
 }
 
-QString home_folder() {
+// A path as the system gives it (`source` names where from), as text. Bytes
+// that are not UTF-8 would come back from the text as other bytes, naming
+// another folder: such a path is refused with *refusal set.
+QString path_text(const char* bytes, const char* source, QString* refusal) {
+    const QByteArray raw(bytes);
+    const QString text = QString::fromUtf8(raw);
+    if (text.toUtf8() == raw) return text;
+    *refusal = QStringLiteral("caminho de %1 não está em UTF-8").arg(QLatin1String(source));
+    return QString();
+}
+
+QString home_folder(QString* refusal) {
     const char* home = std::getenv("HOME");
-    if (absolute(home)) return QString::fromLocal8Bit(home);
+    if (absolute(home)) return path_text(home, "HOME", refusal);
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
     passwd entry{};
@@ -37,7 +48,26 @@ QString home_folder() {
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
         !absolute(found->pw_dir))
         return QString();
-    return QString::fromLocal8Bit(found->pw_dir);
+    return path_text(found->pw_dir, "passwd", refusal);
+}
+
+// `user_folder_path`, with the reason in *refusal when a path the system
+// gives is refused.
+QString folder_path(UserFolderKind kind, QString* refusal) {
+    const KindRow* row = &kKinds[0];
+    for (const KindRow& candidate : kKinds)
+        if (candidate.kind == kind) row = &candidate;
+    const char* variable = std::getenv(row->variable);
+    QString base;
+    if (absolute(variable)) {
+        base = path_text(variable, row->variable, refusal);
+        if (base.isEmpty()) return QString();
+    } else {
+        const QString home = home_folder(refusal);
+        if (home.isEmpty()) return QString();
+        base = home + QLatin1Char('/') + QString::fromLatin1(row->belowHome);
+    }
+    return QDir::cleanPath(base + QLatin1Char('/') + QString::fromLatin1(kUserFolderName));
 }
 
 // mkdir -p with 0700 for every folder it makes; the mode is set again after
@@ -63,26 +93,16 @@ bool make_folders(const QByteArray& path, QString* error) {
 }  // namespace
 
 QString user_folder_path(UserFolderKind kind) {
-    const KindRow* row = &kKinds[0];
-    for (const KindRow& candidate : kKinds)
-        if (candidate.kind == kind) row = &candidate;
-    const char* variable = std::getenv(row->variable);
-    QString base;
-    if (absolute(variable)) {
-        base = QString::fromLocal8Bit(variable);
-    } else {
-        const QString home = home_folder();
-        if (home.isEmpty()) return QString();
-        base = home + QLatin1Char('/') + QString::fromLatin1(row->belowHome);
-    }
-    return QDir::cleanPath(base + QLatin1Char('/') + QString::fromLatin1(kUserFolderName));
+    QString refusal;
+    return folder_path(kind, &refusal);
 }
 
 QString directory(UserFolderKind kind, QString* error) {
     error->clear();
-    const QString folder = user_folder_path(kind);
+    QString refusal;
+    const QString folder = folder_path(kind, &refusal);
     if (folder.isEmpty()) {
-        *error = QStringLiteral("pasta pessoal desconhecida");
+        *error = refusal.isEmpty() ? QStringLiteral("pasta pessoal desconhecida") : refusal;
         return QString();
     }
     if (!make_folders(folder.toLocal8Bit(), error)) return QString();

@@ -15,7 +15,8 @@ inline constexpr const char* kUserFolderName = "MazzleRidazo";
 // The path of the user's folder of `kind` followed by "MazzleRidazo", made
 // or not: an XDG variable counts only when it holds an absolute path; without
 // $HOME (or with a relative one) the password database names the home
-// folder. Empty when no home is known.
+// folder. Empty when no home is known, or when the path that counts is not
+// UTF-8 (as text it would name another folder).
 QString user_folder_path(UserFolderKind kind);
 
 // `user_folder_path`, made when missing: every missing

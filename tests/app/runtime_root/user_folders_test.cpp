@@ -95,4 +95,42 @@ TEST_F(UserFoldersTest, AFileInTheWayIsAnError) {
     EXPECT_TRUE(error.contains(QString::fromStdString(folder_.at("file")))) << error.toStdString();
 }
 
+// A path of bytes that are not UTF-8 ("caf\xE9" in Latin-1) would come back
+// from text as "caf\xEF\xBF\xBD": it is refused, and no folder is made at all.
+TEST_F(UserFoldersTest, APathThatIsNotUtf8IsRefusedAndNothingIsMade) {
+    struct Row {
+        const char* variable;  // set to the temporary folder followed by "/caf\xE9" or "/café"
+        UserFolderKind kind;
+        bool utf8;
+        const char* expected;  // below the temporary folder, when made
+    };
+    const Row rows[] = {
+        {"HOME", UserFolderKind::Caches, false, nullptr},
+        {"HOME", UserFolderKind::ApplicationSupport, false, nullptr},
+        {"XDG_CACHE_HOME", UserFolderKind::Caches, false, nullptr},
+        {"XDG_DATA_HOME", UserFolderKind::ApplicationSupport, false, nullptr},
+        {"XDG_DATA_HOME", UserFolderKind::ApplicationSupport, true, "caf\xC3\xA9/MazzleRidazo"},
+    };
+    const ScopedEnvironment home("HOME", folder_.path().c_str());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.variable) + (row.utf8 ? " UTF-8" : " Latin-1"));
+        const ScopedEnvironment cache("XDG_CACHE_HOME", nullptr);
+        const ScopedEnvironment data("XDG_DATA_HOME", nullptr);
+        const std::string value = folder_.path() + (row.utf8 ? "/caf\xC3\xA9" : "/caf\xE9");
+        const ScopedEnvironment variable(row.variable, value.c_str());
+        QString error;
+        const QString made = directory(row.kind, &error);
+        if (row.expected != nullptr) {
+            EXPECT_EQ(made.toStdString(), folder_.at(row.expected)) << error.toStdString();
+            EXPECT_TRUE(S_ISDIR(status_of(folder_.at(row.expected)).st_mode));
+            folder_.remove("caf\xC3\xA9");
+            continue;
+        }
+        EXPECT_TRUE(made.isEmpty()) << made.toStdString();
+        EXPECT_EQ(error.toStdString(), std::string("caminho de ") + row.variable + " não está em UTF-8");
+        EXPECT_TRUE(user_folder_path(row.kind).isEmpty());
+        EXPECT_TRUE(folder_.names().empty()) << folder_.names().front();
+    }
+}
+
 }  // namespace
