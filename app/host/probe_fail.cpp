@@ -70,7 +70,21 @@ void ProbeHost::fail(const QString& message) {
         terminate();
         return;
     }
-    if (_prompter) _prompter->showFailure(_window.get(), QStringLiteral("A execução do jogo parou"), details);
+    // A user who started the program from a terminal sees it there too.
+    std::fprintf(stderr, "%s\n",
+                 QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")).toUtf8().constData());
+    std::fflush(stderr);
+    // A launch that failed before the window was shown leaves nothing to
+    // quit from: closing the alert quits.
+    const bool windowShown = _window && _window->isVisible();
+    std::function<void()> dismissed;
+    if (!windowShown)
+        dismissed = [host = QPointer<ProbeHost>(this)] {
+            if (host) host->terminate();
+        };
+    if (_prompter)
+        _prompter->showFailure(windowShown ? _window.get() : nullptr,
+                               QStringLiteral("A execução do jogo parou"), details, std::move(dismissed));
 }
 
 void ProbeHost::captureNamed(const QString& name) {

@@ -23,6 +23,8 @@ ProbeHost::ProbeHost(VerifyMode mode, std::optional<QString> data, std::optional
     _parameterCheck = flags.parameterCheck;
     if (data) _prefsPath = *data;
     if (reports) _reports = *reports;
+    _emptyDataGiven = data && data->isEmpty();
+    _emptyReportsGiven = reports && reports->isEmpty();
     _pulse.setTimerType(Qt::PreciseTimer);
     connect(&_pulse, &QTimer::timeout, this, &ProbeHost::tick);
 }

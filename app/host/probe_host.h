@@ -154,8 +154,15 @@ class ProbeHost : public QObject {
     QAction* _hdAction = nullptr;
     // A line naming the game's data files the bundle lacks, shown under failures.
     QString _missingDataNote;
+    // "--data" or "--reports" was given an empty folder.
+    bool _emptyDataGiven = false;
+    bool _emptyReportsGiven = false;
     bool _terminating = false;
     bool _tornDown = false;
+    // The quit under way was asked for by a termination signal.
+    bool _quitBySignal = false;
+    // The question about the editor's unsaved changes is on screen.
+    bool _quitQuestionOpen = false;
     int _timerPhase = 0;
 
     // ---- Launch (probe_launch.cpp) ----
@@ -167,10 +174,12 @@ class ProbeHost : public QObject {
     // ---- Preparation (probe_prepare.cpp) ----
     void prepare();
     // The file `name` of the folder `root`, checked against `digest` when one
-    // is given. A file longer than `maxBytes` is not read.
+    // is given. A file longer than `maxBytes` is not read: it fails with
+    // `tooLarge`, or as a read failure ("File too large") without one.
     // A digested file whose digest the bundle lacks (empty) never matches.
     std::vector<uint8_t> readData(const QString& root, const QString& name,
-                                  const std::optional<QString>& digest, uint64_t maxBytes);
+                                  const std::optional<QString>& digest, uint64_t maxBytes,
+                                  const std::optional<QString>& tooLarge = std::nullopt);
     const std::vector<uint8_t>& borrow(const char* name, bool digested);
     void loadBlock(const char* name, uint32_t offset);
 
@@ -195,8 +204,10 @@ class ProbeHost : public QObject {
     // The one quit gate of the menu, the window's close button, the game's
     // own quit and the harness.
     void terminate();
-    // SIGTERM, SIGINT or SIGHUP: a game quits through the gate and saves; a
-    // verification run that did not finish fails, so it never reads as passed.
+    // SIGTERM, SIGINT or SIGHUP: a game quits through the gate and saves
+    // without asking anything (unsaved editor changes are dropped, and
+    // ignored while a quit question is up); a verification run that did not
+    // finish fails, so it never reads as passed.
     void terminateOnSignal();
     bool applicationShouldTerminate();
     void applicationWillTerminate();
@@ -240,6 +251,9 @@ class ProbeHost : public QObject {
     void deliverInput();
     void present(uint64_t now);
     bool nativePanelHeld() const;
+    // Asks what becomes of the editor's unsaved changes; true when the quit
+    // goes on (saved or discarded).
+    bool keepEditorChangesAsked();
     void makeDataFolder();
     void bootPhase1();
     void bootPhase2();

@@ -25,6 +25,7 @@
 #include "guest/game/preferences_record.h"
 #include "guest/music/plugin_address_map.h"
 #include "guest/music/plugin_graph.h"
+#include "platform/file_system_seam.h"
 #include "platform/host_files.h"
 #include "session/dispatch/dispatch.h"
 #include "session/exploration.h"
@@ -83,7 +84,8 @@ int open_folder_below(int rootFd, const QString& relative, QString* reason) {
 }  // namespace
 
 std::vector<uint8_t> ProbeHost::readData(const QString& root, const QString& name,
-                                         const std::optional<QString>& digest, uint64_t maxBytes) {
+                                         const std::optional<QString>& digest, uint64_t maxBytes,
+                                         const std::optional<QString>& tooLarge) {
     const int rootFd = open(root.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     require(rootFd >= 0, read_failure(name, system_error(errno)));
     const int slash = name.lastIndexOf(QLatin1Char('/'));
@@ -102,8 +104,7 @@ std::vector<uint8_t> ProbeHost::readData(const QString& root, const QString& nam
     const uint64_t size = static_cast<uint64_t>(status.st_size);
     if (size > maxBytes) {
         close(fd);
-        throw MazzleProbe(maxBytes == kLargestDataFile ? read_failure(name, system_error(EFBIG))
-                                                       : QStringLiteral("Bloco fora da memória virtual"));
+        throw MazzleProbe(tooLarge.value_or(read_failure(name, system_error(EFBIG))));
     }
     std::vector<uint8_t> bytes(size);
     const bool read = host_read_exact(fd, bytes.data(), bytes.size());
@@ -130,7 +131,8 @@ const std::vector<uint8_t>& ProbeHost::borrow(const char* name, bool digested) {
 void ProbeHost::loadBlock(const char* name, uint32_t offset) {
     require(offset < _state.size, QStringLiteral("Bloco fora da memória virtual"));
     const std::vector<uint8_t> bytes =
-        readData(_root, QString::fromUtf8(name), _services->dataDigest(name), _state.size - offset);
+        readData(_root, QString::fromUtf8(name), _services->dataDigest(name), _state.size - offset,
+                 QStringLiteral("Bloco fora da memória virtual"));
     const QString readName = QString::fromUtf8(name);
     if (offset == kGuestBlockFiles[kGameCodeBlockIndex].offset) {
         // The game's code is decoded from the same bytes that go to guest memory.
@@ -150,6 +152,9 @@ void ProbeHost::loadBlock(const char* name, uint32_t offset) {
 }
 
 void ProbeHost::makeDataFolder() {
+    // An empty folder named on the command line (an unset shell variable) is
+    // that folder's failure, never the default folder.
+    require(!_emptyDataGiven, QStringLiteral("Pasta de pontuações indisponível"));
     if (_prefsPath.isEmpty()) {
         if (_verify) {
             char folder[] = "/tmp/mazzle-verify-XXXXXX";
@@ -164,15 +169,22 @@ void ProbeHost::makeDataFolder() {
     }
     require(!_prefsPath.isEmpty() && make_folder_path(_prefsPath, 0700, true),
             QStringLiteral("Pasta de pontuações indisponível"));
+    require(!_emptyReportsGiven, QStringLiteral("Pasta de diagnóstico indisponível"));
     if (_reports.isEmpty()) _reports = _prefsPath + QStringLiteral("/Diagnostics");
     require(make_folder_path(_reports, 0777, false), QStringLiteral("Pasta de diagnóstico indisponível"));
     _prefsFD = open(_prefsPath.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     require(_prefsFD >= 0, QStringLiteral("Pasta de pontuações indisponível"));
-    _lockFD = openat(_prefsFD, ".session.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    // A lock file that cannot be made (a folder the user cannot write) is the
+    // folder's failure; only a lock another process holds is another session.
+    _lockFD = host_fs().openat(_prefsFD, ".session.lock",
+                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     struct stat status {};
-    const bool locked = _lockFD >= 0 && fstat(_lockFD, &status) == 0 && S_ISREG(status.st_mode) &&
-                        flock(_lockFD, LOCK_EX | LOCK_NB) == 0;
-    require(locked, QStringLiteral("Outra sessão do Mazzle está usando estas pontuações"));
+    require(_lockFD >= 0 && host_fs().fstat(_lockFD, &status) == 0 && S_ISREG(status.st_mode),
+            QStringLiteral("Pasta de pontuações indisponível"));
+    if (flock(_lockFD, LOCK_EX | LOCK_NB) == 0) return;
+    const bool heldElsewhere = errno == EWOULDBLOCK;
+    require(!heldElsewhere, QStringLiteral("Outra sessão do Mazzle está usando estas pontuações"));
+    throw MazzleProbe(QStringLiteral("Pasta de pontuações indisponível"));
 }
 
 void ProbeHost::bootPhase1() {

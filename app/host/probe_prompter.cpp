@@ -8,13 +8,15 @@ namespace {
 
 class MessageBoxPrompter : public ProbePrompter {
   public:
-    void showFailure(QWidget* window, const QString& message, const QString& details) override {
+    void showFailure(QWidget* window, const QString& message, const QString& details,
+                     std::function<void()> dismissed) override {
         // Window-modal and opened, not run: the host returns at once and no
         // nested event loop runs.
         auto* box = new QMessageBox(QMessageBox::Critical, message, message, QMessageBox::Ok, window);
         box->setInformativeText(details);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
+        box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        if (dismissed) QObject::connect(box, &QMessageBox::finished, box, [dismissed] { dismissed(); });
         box->open();
     }
 

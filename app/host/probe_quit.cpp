@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 
 #include "app/host/probe_folders.h"
 #include "app/host/probe_host.h"
@@ -30,7 +31,30 @@ void ProbeHost::terminateOnSignal() {
         fail(QStringLiteral("Verificação interrompida por um sinal"));
         return;
     }
+    // The question already up answers for this quit: one question at most.
+    if (_quitQuestionOpen) return;
+    // Nobody may be there to answer (a logout kills the program soon after):
+    // the quit asks nothing.
+    _quitBySignal = true;
     terminate();
+    _quitBySignal = false;
+}
+
+bool ProbeHost::keepEditorChangesAsked() {
+    _quitQuestionOpen = true;
+    const ProbePrompter::EditorAnswer answer = _prompter->askSaveEditorChanges(_window.get());
+    _quitQuestionOpen = false;
+    switch (answer) {
+        case ProbePrompter::kSave:
+            _levelEditor->save();
+            // A refused or failed save keeps the editor's changes and the application.
+            return !_levelEditor->hasUnsavedChanges();
+        case ProbePrompter::kDiscard:
+            return true;
+        case ProbePrompter::kCancel:
+        default:
+            return false;
+    }
 }
 
 bool ProbeHost::applicationShouldTerminate() {
@@ -38,16 +62,11 @@ bool ProbeHost::applicationShouldTerminate() {
     bool terminate = false;
     const bool ran = runGuarded([this, &terminate] {
         if (_levelEditor && _levelEditor->hasUnsavedChanges()) {
-            switch (_prompter->askSaveEditorChanges(_window.get())) {
-                case ProbePrompter::kCancel:
-                    return;
-                case ProbePrompter::kSave:
-                    _levelEditor->save();
-                    // A refused or failed save keeps the editor's changes and the application.
-                    if (_levelEditor->hasUnsavedChanges()) return;
-                    break;
-                case ProbePrompter::kDiscard:
-                    break;
+            if (_quitBySignal) {
+                std::fputs("Encerrado por um sinal: as alterações do editor foram descartadas\n", stderr);
+                std::fflush(stderr);
+            } else if (!keepEditorChangesAsked()) {
+                return;
             }
         }
         dropUnfinishedNameEntry();

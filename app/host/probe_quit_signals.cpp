@@ -58,8 +58,8 @@ ProbeQuitSignals::~ProbeQuitSignals() {
 }
 
 void ProbeQuitSignals::readSignals() {
-    // The quit gate may ask a question in a nested event loop: signals that
-    // come meanwhile are dropped rather than asking again inside it.
+    // Signals that come while a request is handled are dropped: one
+    // request at a time.
     notifier_->setEnabled(false);
     drain(g_pipe[0]);
     emit quitRequested();

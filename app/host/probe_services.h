@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "guest/core/guest_state.h"
@@ -48,7 +49,10 @@ class ProbePrompter {
   public:
     enum EditorAnswer { kSave = 0, kDiscard = 1, kCancel = 2 };
     virtual ~ProbePrompter() = default;
-    virtual void showFailure(QWidget* window, const QString& message, const QString& details) = 0;
+    // `window` is null when no window is on screen. `dismissed`, when set,
+    // runs once the user has closed the alert.
+    virtual void showFailure(QWidget* window, const QString& message, const QString& details,
+                             std::function<void()> dismissed) = 0;
     // "Salvar as alterações do editor antes de encerrar?"
     virtual EditorAnswer askSaveEditorChanges(QWidget* window) = 0;
 };

@@ -25,7 +25,7 @@ QString g_bundle;
 
 class SilentPrompter : public ProbePrompter {
   public:
-    void showFailure(QWidget*, const QString&, const QString& details) override {
+    void showFailure(QWidget*, const QString&, const QString& details, std::function<void()>) override {
         std::fprintf(stderr, "%s\n", details.toUtf8().constData());
     }
     EditorAnswer askSaveEditorChanges(QWidget*) override { return kDiscard; }

@@ -76,13 +76,21 @@ TEST_F(FailTest, TheFirstFailureIsReportedOnceWithTheGuestState) {
     t.host->_state.lr = 0x100033FC;
     for (uint32_t i = 3; i <= 6; ++i) t.host->_state.r[i] = 0xABC00000u + i;
     t.host->_pulse.start(1000);
+    ::testing::internal::CaptureStderr();
     t.host->fail(QStringLiteral("Serviço da partida ainda sem suporte"));
     t.host->fail(QStringLiteral("Entrada recusada"));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
     const std::string text =
         "Serviço da partida ainda sem suporte\nPC 10028a98, LR 100033fc\n"
         "r3 abc00003, r4 abc00004, r5 abc00005, r6 abc00006";
     ASSERT_EQ(t.alerts->failures.size(), 1u);
     EXPECT_EQ(t.alerts->failures[0].toStdString(), "A execução do jogo parou|" + text);
+    EXPECT_EQ(printed,
+              "Serviço da partida ainda sem suporte; PC 10028a98, LR 100033fc; "
+              "r3 abc00003, r4 abc00004, r5 abc00005, r6 abc00006\n")
+        << "one line on standard error for a terminal";
+    EXPECT_EQ(t.alerts->overWindow, std::vector<bool>{true});
+    EXPECT_FALSE(t.alerts->dismissed) << "the window stays for the user to quit";
     EXPECT_EQ(folder_.names("R"), std::vector<std::string>{"interactive-error.txt"});
     const std::vector<uint8_t> written = folder_.read_file("R/interactive-error.txt");
     EXPECT_EQ(std::string(written.begin(), written.end()), text);
@@ -135,6 +143,7 @@ struct GateRow {
     bool terminates;
     int preferenceSaves;
     int editorSaves;
+    bool bySignal = false;  // the quit comes from a termination signal
 };
 
 struct FakeEditor : ProbeLevelEditor {
@@ -159,6 +168,19 @@ TEST(QuitGateTest, Table) {
         {"Descartar", 0, false, true, {P::kDiscard}, true, false, true, 1, 0},
         {"throwing save, normal play", 0, false, false, {}, true, true, false, 1, 0},
         {"throwing save, verification", 1, false, false, {}, true, true, true, 1, 0},
+        {"signal: no question, the editor's changes dropped",
+         0,
+         false,
+         true,
+         {},
+         true,
+         false,
+         true,
+         1,
+         0,
+         true},
+        {"signal without an editor", 0, false, false, {}, true, false, true, 1, 0, true},
+        {"signal after a failure", 0, true, true, {}, true, false, true, 0, 0, true},
     };
     for (const GateRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -172,18 +194,40 @@ TEST(QuitGateTest, Table) {
         t.host->saveThrows = row.saveThrows;
         t.alerts->answers.assign(row.answers.begin(), row.answers.end());
         ::testing::internal::CaptureStderr();
-        t.host->terminate();
-        ::testing::internal::GetCapturedStderr();
+        row.bySignal ? t.host->terminateOnSignal() : t.host->terminate();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(t.host->_terminating, row.terminates);
         EXPECT_EQ(t.host->saves, row.preferenceSaves);
         EXPECT_EQ(editor.saves, row.editorSaves);
-        EXPECT_EQ(t.alerts->questions, row.failed || !row.unsaved ? 0 : 1);
+        EXPECT_EQ(t.alerts->questions, row.failed || !row.unsaved || row.bySignal ? 0 : 1);
+        const bool dropped = row.bySignal && !row.failed && row.unsaved;
+        EXPECT_EQ(printed == "Encerrado por um sinal: as alterações do editor foram descartadas\n", dropped)
+            << printed;
         EXPECT_EQ(t.host->_failed, row.failed || row.saveThrows);
         if (row.saveThrows && row.mode == 0) {
             ASSERT_EQ(t.alerts->failures.size(), 1u);
             EXPECT_TRUE(
                 t.alerts->failures[0].contains(QStringLiteral("Falha ao salvar pontuações em 100021e0")));
         }
+    }
+}
+
+// A signal while the quit question is up is dropped: the question answers
+// for the quit, and a second one never opens over it.
+TEST(QuitGateTest, ASignalWhileTheQuestionIsUpIsDropped) {
+    for (const ProbePrompter::EditorAnswer answer : {ProbePrompter::kCancel, ProbePrompter::kDiscard}) {
+        SCOPED_TRACE(answer);
+        TestHost t;
+        t.open();
+        FakeEditor editor;
+        t.host->_levelEditor = &editor;
+        t.alerts->answers = {answer, ProbePrompter::kDiscard};
+        RecordingProbeHost* host = t.host.get();
+        t.alerts->whileAsking = [host] { host->terminateOnSignal(); };
+        t.host->terminate();
+        EXPECT_EQ(t.alerts->questions, 1);
+        EXPECT_EQ(t.host->_terminating, answer == ProbePrompter::kDiscard);
+        EXPECT_EQ(t.host->saves, answer == ProbePrompter::kDiscard ? 1 : 0);
     }
 }
 

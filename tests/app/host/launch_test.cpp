@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QTimer>
 
+#include "app/host/probe_application.h"
 #include "tests/app/host/probe_test_support.h"
 #include "tests/app/runtime_root/runtime_root_fixture.h"
 
@@ -77,6 +80,61 @@ TEST(LaunchTest, WithoutARendererTheLaunchFails) {
         QStringLiteral("A execução do jogo parou|Geometria HD indisponível\n")));
     EXPECT_TRUE(alerts->failures[0].endsWith(QStringLiteral("r6 00000000\n\n") + host->_missingDataNote))
         << "the missing data is named under the failure text";
+}
+
+// The program without the game's data: the launch fails before the window
+// is shown, so nothing would be left on screen to quit from. Closing the
+// alert ends the run with status 1.
+TEST(LaunchTest, AFailureBeforeTheWindowIsShownQuitsWhenItsAlertIsClosed) {
+    // Closes each alert as soon as the event loop turns, after noting
+    // whether any window was on screen beside it.
+    struct ClosingPrompter : RecordingPrompter {
+        std::shared_ptr<bool> windowOnScreen;
+        void showFailure(QWidget* window, const QString& message, const QString& details,
+                         std::function<void()> dismissed) override {
+            RecordingPrompter::showFailure(window, message, details, dismissed);
+            for (const QWidget* widget : QApplication::topLevelWidgets())
+                *windowOnScreen = *windowOnScreen || widget->isVisible();
+            if (dismissed) QTimer::singleShot(0, dismissed);
+        }
+    };
+    TempFolder bundle;
+    auto alerts = std::make_shared<RecordingPrompter::Shared>();
+    auto windowOnScreen = std::make_shared<bool>(false);
+    bool timedOut = false;
+    ProbeRunSetup setup;
+    setup.bundleFolder = QString::fromStdString(bundle.path());
+    setup.services = [](const QString&) {
+        auto services = std::make_unique<FakeServices>();
+        services->renderer = false;
+        return services;
+    };
+    setup.prompter = [alerts, windowOnScreen] {
+        auto prompter = std::make_unique<ClosingPrompter>();
+        prompter->shared = alerts;
+        prompter->windowOnScreen = windowOnScreen;
+        return prompter;
+    };
+    setup.created = [&timedOut](ProbeHost& host) {
+        // Ends a run that never quits, so the test fails instead of hanging.
+        QTimer::singleShot(30000, &host, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(99);
+        });
+    };
+    ::testing::internal::CaptureStderr();
+    const int status = probe_main({"mazzle-ridazo"}, setup);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(*windowOnScreen);
+    ASSERT_EQ(alerts->failures.size(), 1u);
+    EXPECT_TRUE(alerts->failures[0].startsWith(
+        QStringLiteral("A execução do jogo parou|Geometria HD indisponível\n")));
+    EXPECT_EQ(alerts->overWindow, std::vector<bool>{false});
+    EXPECT_NE(printed.find("Geometria HD indisponível; PC 00000000, LR 00000000; r3 00000000"),
+              std::string::npos)
+        << printed;
 }
 
 TEST(LaunchTest, TheCloseButtonAsksTheQuitGateAndACancelKeepsTheWindow) {

@@ -11,6 +11,7 @@
 #include "app/audio/audio_null_engine.h"
 #include "app/host/probe_audio.h"
 #include "tests/app/host/probe_kit_fixture.h"
+#include "tests/platform/fault_injection.h"
 
 namespace {
 
@@ -175,6 +176,70 @@ TEST_F(HostKitTest, ASecondInstanceOverTheSameDataFolderIsRefused) {
     EXPECT_EQ(prepared(*second), "Outra sessão do Mazzle está usando estas pontuações");
 }
 
+// Only a lock another process holds is another session; a lock file that
+// cannot be opened or made is the data folder's own failure.
+TEST_F(HostKitTest, ALockFileThatCannotBeMadeIsTheDataFoldersFailure) {
+    struct Row {
+        const char* name;
+        std::function<void(FaultInjection&)> arrange;
+    };
+    const Row rows[] = {
+        {"a folder the user cannot write",
+         [](FaultInjection& faults) {
+             faults.before([&faults](FsOp op, const std::string& name) {
+                 if (op == FsOp::Openat && name == ".session.lock") faults.fail(FsOp::Openat, 1, EACCES);
+             });
+         }},
+        {"a folder in the lock file's place",
+         [this](FaultInjection&) { folder_.make_folder("data/.session.lock"); }},
+        {"a link in the lock file's place",
+         [this](FaultInjection&) {
+             folder_.write_text("elsewhere", "");
+             folder_.make_symlink(folder_.at("elsewhere"), "data/.session.lock");
+         }},
+    };
+    unpack();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(system(("rm -rf '" + folder_.at("data") + "'").c_str()), 0);
+        folder_.make_folder("data");
+        auto probe = host(0, QString::fromStdString(folder_.at("data")));
+        FaultInjection faults;
+        row.arrange(faults);
+        EXPECT_EQ(prepared(*probe), "Pasta de pontuações indisponível");
+        EXPECT_FALSE(probe->_prepared);
+    }
+}
+
+// An empty folder on the command line (an unset shell variable) fails as
+// that folder; the default folders are never made in its place.
+TEST_F(HostKitTest, AnEmptyFolderOnTheCommandLineIsThatFoldersFailure) {
+    struct Row {
+        const char* name;
+        VerifyMode mode;
+        std::optional<QString> data;
+        std::optional<QString> reports;
+        const char* message;
+    };
+    const QString data = QString::fromStdString(folder_.at("data"));
+    const Row rows[] = {
+        {"--data \"\"", 0, QString(""), std::nullopt, "Pasta de pontuações indisponível"},
+        {"--data \"\" in a verification run", 1, QString(""), std::nullopt,
+         "Pasta de pontuações indisponível"},
+        {"--reports \"\"", 0, data, QString(""), "Pasta de diagnóstico indisponível"},
+    };
+    unpack();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingProbeHost probe(row.mode, row.data, row.reports, std::make_unique<KitServices>(bundle()),
+                                 std::make_unique<RecordingPrompter>());
+        EXPECT_EQ(prepared(probe), row.message);
+        EXPECT_FALSE(probe._temporaryPrefs);
+        EXPECT_FALSE(folder_.exists("share/MazzleRidazo")) << "the default data folder";
+        EXPECT_FALSE(folder_.exists("data/Diagnostics")) << "the default reports folder";
+    }
+}
+
 TEST_F(HostKitTest, ANestedDataFolderIsMadePrivateAndAnExistingOneKeepsItsMode) {
     const std::string nested = folder_.at("a/b/data");
     auto probe = host(0, QString::fromStdString(nested));
@@ -218,6 +283,17 @@ TEST_F(HostKitTest, ABlockEndingAtTheEndOfGuestMemoryLoadsAndOneByteMoreDoesNot)
             EXPECT_EQ(extra, 1u);
             EXPECT_EQ(failure.reason().toStdString(), "Bloco fora da memória virtual");
         }
+    }
+    // The game's code block has the whole of guest memory as its room, as
+    // much as any data file may hold: one byte more is still the memory's.
+    constexpr const char* kCodeBlock = "analysis/pef/loaded/block-0.bin";
+    folder_.make_folder("root/analysis/pef/loaded");
+    folder_.write_file(std::string("root/") + kCodeBlock, std::vector<uint8_t>((16u << 20) + 1, 0));
+    try {
+        probe->loadBlock(kCodeBlock, 0);
+        ADD_FAILURE() << "a code block larger than guest memory was loaded";
+    } catch (const MazzleProbe& failure) {
+        EXPECT_EQ(failure.reason().toStdString(), "Bloco fora da memória virtual");
     }
     folder_.write_file("root/huge.bin", std::vector<uint8_t>((16u << 20) + 1, 0));
     try {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/host/probe_host.h"
@@ -63,16 +64,23 @@ struct FakeServices : ProbeServices {
 
 struct RecordingPrompter : ProbePrompter {
     struct Shared {
-        std::vector<QString> failures;  // message + "|" + details
+        std::vector<QString> failures;    // message + "|" + details
+        std::vector<bool> overWindow;     // each alert had a window under it
+        std::function<void()> dismissed;  // what the last alert runs when closed
         std::deque<EditorAnswer> answers;
         int questions = 0;
+        std::function<void()> whileAsking;  // runs once, as if during the question
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    void showFailure(QWidget*, const QString& message, const QString& details) override {
+    void showFailure(QWidget* window, const QString& message, const QString& details,
+                     std::function<void()> dismissed) override {
         shared->failures.push_back(message + QStringLiteral("|") + details);
+        shared->overWindow.push_back(window != nullptr);
+        shared->dismissed = std::move(dismissed);
     }
     EditorAnswer askSaveEditorChanges(QWidget*) override {
         ++shared->questions;
+        if (std::function<void()> during = std::exchange(shared->whileAsking, nullptr)) during();
         if (shared->answers.empty()) return kCancel;
         const EditorAnswer answer = shared->answers.front();
         shared->answers.pop_front();
