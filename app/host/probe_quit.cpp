@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <cstdio>
 
 #include "app/host/probe_folders.h"
@@ -41,10 +42,10 @@ void ProbeHost::terminateOnSignal() {
 }
 
 bool ProbeHost::keepEditorChangesAsked() {
+    // Up until the answer has been carried out (the editor's save may ask more).
     _quitQuestionOpen = true;
-    const ProbePrompter::EditorAnswer answer = _prompter->askSaveEditorChanges(_window.get());
-    _quitQuestionOpen = false;
-    switch (answer) {
+    const auto closed = qScopeGuard([this] { _quitQuestionOpen = false; });
+    switch (_prompter->askSaveEditorChanges(_window.get())) {
         case ProbePrompter::kSave:
             _levelEditor->save();
             // A refused or failed save keeps the editor's changes and the application.

@@ -150,9 +150,11 @@ struct FakeEditor : ProbeLevelEditor {
     bool unsaved = true;
     bool saveSucceeds = true;
     int saves = 0;
+    std::function<void()> whileSaving;  // as if it came during the save
     bool hasUnsavedChanges() const override { return unsaved; }
     void save() override {
         ++saves;
+        if (whileSaving) whileSaving();
         if (saveSucceeds) unsaved = false;
     }
 };
@@ -215,19 +217,32 @@ TEST(QuitGateTest, Table) {
 // A signal while the quit question is up is dropped: the question answers
 // for the quit, and a second one never opens over it.
 TEST(QuitGateTest, ASignalWhileTheQuestionIsUpIsDropped) {
-    for (const ProbePrompter::EditorAnswer answer : {ProbePrompter::kCancel, ProbePrompter::kDiscard}) {
-        SCOPED_TRACE(answer);
+    using P = ProbePrompter;
+    struct Row {
+        const char* name;
+        P::EditorAnswer answer;
+        bool duringSave;  // the signal comes while the editor saves, not while it asks
+        bool terminates;
+    };
+    const Row rows[] = {
+        {"Cancelar", P::kCancel, false, false},
+        {"Descartar", P::kDiscard, false, true},
+        {"Salvar", P::kSave, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         TestHost t;
         t.open();
         FakeEditor editor;
         t.host->_levelEditor = &editor;
-        t.alerts->answers = {answer, ProbePrompter::kDiscard};
+        t.alerts->answers = {row.answer, P::kDiscard};
         RecordingProbeHost* host = t.host.get();
-        t.alerts->whileAsking = [host] { host->terminateOnSignal(); };
+        (row.duringSave ? editor.whileSaving : t.alerts->whileAsking) = [host] { host->terminateOnSignal(); };
         t.host->terminate();
         EXPECT_EQ(t.alerts->questions, 1);
-        EXPECT_EQ(t.host->_terminating, answer == ProbePrompter::kDiscard);
-        EXPECT_EQ(t.host->saves, answer == ProbePrompter::kDiscard ? 1 : 0);
+        EXPECT_EQ(t.host->_terminating, row.terminates);
+        EXPECT_EQ(t.host->saves, row.terminates ? 1 : 0);
+        EXPECT_EQ(editor.saves, row.answer == P::kSave ? 1 : 0);
     }
 }
 
