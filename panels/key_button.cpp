@@ -67,8 +67,14 @@ MazzleKeyButton::MazzleKeyButton(QWidget* parent) : QPushButton(parent) {
 }
 
 void MazzleKeyButton::setBinding(uint32_t binding) {
-    binding_ = binding;
+    changeBinding(binding);
     if (!capturing_) showBinding();
+}
+
+void MazzleKeyButton::changeBinding(uint32_t binding) {
+    if (binding_ == binding) return;
+    binding_ = binding;
+    emit bindingChanged(binding);
 }
 
 QString MazzleKeyButton::keyTitle(uint32_t code) {
@@ -167,7 +173,7 @@ void MazzleKeyButton::capture(const QKeyEvent& event) {
         beep();
         return;
     }
-    binding_ = code;
+    changeBinding(code);
     showBinding();
     clearFocus();
 }

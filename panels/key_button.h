@@ -27,6 +27,10 @@ class MazzleKeyButton : public QPushButton {
 
     bool capturing() const { return capturing_; }
 
+  signals:
+    // The binding now holds another code, set or captured.
+    void bindingChanged(uint32_t binding);
+
   protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +44,7 @@ class MazzleKeyButton : public QPushButton {
     void capture(const QKeyEvent& event);
     void beep();
     void showBinding();
+    void changeBinding(uint32_t binding);
 
     uint32_t binding_ = 0;
     bool capturing_ = false;

@@ -73,8 +73,8 @@ QPushButton* MazzleLevelEditor::button(const QString& title, QRect rect,
 }
 
 void MazzleLevelEditor::build(const TileGridRendererFactory& renderers) {
-    auto* sheet = new PanelSheet();  // Escape and the close button mean "Cancelar"
-    sheet->onReject = [this] { cancel(); };
+    auto* sheet = new PanelSheet();
+    sheet->onReject = [this] { dismiss(); };
     panel_ = sheet;
     panel_->setWindowTitle(QStringLiteral("Level Editor"));
     panel_->setFixedSize(kWidth, kHeight);

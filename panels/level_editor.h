@@ -112,6 +112,9 @@ class MazzleLevelEditor : public QObject {
     void undo();
     void newFile();
     void cancel();
+    // Escape or the window's close button: closes as "Cancelar" when nothing
+    // is unsaved, else asks first whether to discard the changes.
+    void dismiss();
     void save();
     void saveAndPlay();
 
@@ -128,8 +131,10 @@ class MazzleLevelEditor : public QObject {
     // "Duplicar labirinto" and "Remover": a checkpoint, then the change.
     void changeLevels(const char* where, bool (MazzleLevelDocument::*change)());
     void performSave(bool play);
-    // Steps 8 to 10 of a save and the source list's update; false when refused.
-    bool writeCopy(const QString& name, const QByteArray& bytes, QString* target);
+    // The folder checks and the write of a save; false when refused.
+    // *unsynced gets the errno of a folder sync that failed after the copy
+    // took its name (else 0).
+    bool writeCopy(const QString& name, const QByteArray& bytes, QString* target, int* unsynced);
     void adoptSavedCopy(const QString& name, const QByteArray& bytes, const QString& target);
 
     bool dirty_ = false;

@@ -21,6 +21,7 @@ namespace {
 const char* const kUnsavedStatus = "Alterações ainda não salvas.";
 const char* const kTemplateStatus = "Edite uma cópia ou crie um novo arquivo a partir deste modelo.";
 const char* const kNewFileName = "Meus Níveis";
+const char* const kDiscardQuestion = "Descartar as alterações deste labirinto?";
 
 }  // namespace
 
@@ -94,7 +95,7 @@ void MazzleLevelEditor::changeSource() {
             loadSource(static_cast<uint64_t>(chosen));
             return;
         }
-        showAlert(QString::fromUtf8("Descartar as alterações deste labirinto?"), QString(),
+        showAlert(QString::fromUtf8(kDiscardQuestion), QString(),
                   {QStringLiteral("Descartar"), QStringLiteral("Continuar editando")},
                   [this, chosen](int answer) {
                       if (answer == 0) {
@@ -197,6 +198,23 @@ void MazzleLevelEditor::updateStatus() {
 
 void MazzleLevelEditor::cancel() {
     run_guarded("level editor cancel", [&] { finish(); });
+}
+
+void MazzleLevelEditor::dismiss() {
+    run_guarded("level editor dismiss", [&] {
+        // One question at a time: the open alert already holds the sheet.
+        if (alert_) return;
+        if (!hasUnsavedChanges()) {
+            finish();
+            return;
+        }
+        // A stray Escape or close must not throw the user's strokes away: ask
+        // as changing the source does.
+        showAlert(QString::fromUtf8(kDiscardQuestion), QString(),
+                  {QStringLiteral("Descartar"), QStringLiteral("Continuar editando")}, [this](int answer) {
+                      if (answer == 0) finish();
+                  });
+    });
 }
 
 void MazzleLevelEditor::finish() {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "panels/level_editor.h"
 #include "panels/level_save_folder.h"
 #include "panels/slot_guard.h"
+#include "platform/host_files.h"
 
 namespace {
 
@@ -20,6 +22,9 @@ const char* const kBuiltInName = "Use outro nome para preservar o arquivo origin
 const char* const kLinkedFolder = "A pasta Levels deve ser uma pasta local, sem redirecionamento.";
 const char* const kCopyExists = "Já existe uma cópia com esse nome.";
 const char* const kCopyExistsAdvice = "Escolha outro nome para preservar a cópia existente.";
+const char* const kUnsyncedCopy =
+    "Cópia salva, mas a pasta Levels não pôde ser sincronizada (%1): a cópia pode se perder numa queda de "
+    "energia.";
 
 QString host_error_text(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -58,7 +63,8 @@ void MazzleLevelEditor::performSave(bool play) {
     const QByteArray bytes(reinterpret_cast<const char*>(serialized->data()),
                            static_cast<qsizetype>(serialized->size()));
     QString target;
-    if (!writeCopy(name, bytes, &target)) return;
+    int unsynced = 0;
+    if (!writeCopy(name, bytes, &target, &unsynced)) return;
 
     if (saved_) {
         EditorError refusal;
@@ -68,11 +74,19 @@ void MazzleLevelEditor::performSave(bool play) {
         }
     }
     adoptSavedCopy(name, bytes, target);
+    if (unsynced != 0) {
+        // The copy is on disk and in the game, so it counts as saved; the
+        // sheet stays open so that the user sees it may not last.
+        showStatus(QString::fromUtf8(kUnsyncedCopy).arg(host_error_text(unsynced)), redColour());
+        return;
+    }
     if (play) finish();
 }
 
-bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, QString* target) {
+bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, QString* target,
+                                  int* unsynced) {
     *target = QDir(directory_).filePath(name);
+    *unsynced = 0;
     LevelsFolder folder(QFile::encodeName(directory_).toStdString());
     QByteArray fileName = QFile::encodeName(name);
     const auto refused = [&](int result) {
@@ -84,33 +98,54 @@ bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, 
         return false;
     };
     if (const int opened = folder.open(); opened != LevelsFolder::kOk) return refused(opened);
+    // The loaded copy's own file, as the file system holds it now.
+    bool ownFound = false;
+    struct stat ownFile {};
+    if (savedURL_ && QFileInfo(*savedURL_).dir() == QDir(directory_)) {
+        const QByteArray ownName = QFile::encodeName(QFileInfo(*savedURL_).fileName());
+        if (const int looked = folder.lookup(ownName.constData(), &ownFound, &ownFile);
+            looked != LevelsFolder::kOk)
+            return refused(looked);
+    }
     // The entries that hold this name, a link included, spelt as typed or
     // stored decomposed (a folder copied from a Mac): the game reads both as
     // the same copy. The loaded copy is rewritten under its own spelling;
-    // any other one is the user's and is kept.
+    // any other spelling beside it is another copy, kept and asked about,
+    // for the game would publish only one of the two.
     std::vector<std::string> entries;
     if (const int listed = folder.names(&entries); listed != LevelsFolder::kOk) return refused(listed);
-    bool own = false, other = false;
+    bool other = false;
     for (const std::string& entry : entries) {
         const QByteArray raw = QByteArray::fromStdString(entry);
         const QString entryName = QFile::decodeName(raw);
         if (entryName.normalized(QString::NormalizationForm_C) != name) continue;
         const QString path = QDir(directory_).filePath(entryName);
-        if (!own && path == savedURL_) {
-            own = true;
+        if (path == savedURL_) {
             fileName = raw;
             *target = path;
         } else {
             other = true;
         }
     }
-    if (other && !own) {
+    // The file system's own answer for the name: a case-insensitive folder
+    // (a USB stick, a network share) finds "Minha" for "minha", which no
+    // comparison of listed names does.
+    bool found = false;
+    struct stat named {};
+    if (const int looked = folder.lookup(fileName.constData(), &found, &named); looked != LevelsFolder::kOk)
+        return refused(looked);
+    if (found && !(ownFound && host_same_object(named, ownFile))) other = true;
+    if (other) {
         showAlert(QString::fromUtf8(kCopyExists), QString::fromUtf8(kCopyExistsAdvice), {}, nullptr);
         return false;
     }
     const int written =
         folder.write(fileName.constData(), reinterpret_cast<const uint8_t*>(bytes.constData()),
                      static_cast<size_t>(bytes.size()));
+    if (written == LevelsFolder::kUnsynced) {
+        *unsynced = folder.error();
+        return true;
+    }
     if (written != LevelsFolder::kOk) return refused(written);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/atomic_replace.h"
+#include "platform/durable_folders.h"
 #include "platform/file_system_seam.h"
 #include "platform/host_files.h"
 
@@ -91,14 +92,25 @@ int LevelsFolder::names(std::vector<std::string>* out) {
     return error == 0 ? kOk : fail(error);
 }
 
-int LevelsFolder::makeParents() {
-    // mkdir -p of the data folder, each new folder 0700.
-    for (size_t slash = parent_.find('/', 1);; slash = parent_.find('/', slash + 1)) {
-        const std::string prefix = parent_.substr(0, slash);
-        if (host_fs().mkdirat(AT_FDCWD, prefix.c_str(), kFolderMode) != 0 && errno != EEXIST)
+int LevelsFolder::lookup(const char* name, bool* found, struct stat* status) {
+    *found = false;
+    if (fd_ < 0) return kOk;
+    switch (host_lookup_at(fd_, name, status)) {
+        case kHostOpened:
+            *found = true;
+            return kOk;
+        case kHostMissing:
+            return kOk;
+        default:
             return fail(errno);
-        if (slash == std::string::npos) return kOk;
     }
+}
+
+int LevelsFolder::makeParents() {
+    // mkdir -p of the data folder, each new folder 0700 and on disk before
+    // the next one is made.
+    const int error = make_folder_path_durably(parent_, kFolderMode, false);
+    return error == 0 ? kOk : fail(error);
 }
 
 int LevelsFolder::write(const char* name, const uint8_t* bytes, size_t size) {
@@ -111,8 +123,10 @@ int LevelsFolder::write(const char* name, const uint8_t* bytes, size_t size) {
         }
         if (parentFd < 0) return fail(errno);
         int result = kOk;
-        if (host_fs().mkdirat(parentFd, name_.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-            result = fail(errno);
+        // The new folder is synchronised into the data folder before a copy
+        // goes into it, or a power loss could take both after "saved".
+        if (const int error = make_folder_durably_at(parentFd, name_.c_str(), kFolderMode); error != 0) {
+            result = fail(error);
         } else {
             result = openIn(parentFd);
             if (result == kOk && fd_ < 0) result = fail(ENOENT);
@@ -124,5 +138,10 @@ int LevelsFolder::write(const char* name, const uint8_t* bytes, size_t size) {
     const int written =
         atomic_replace_at(fd_, name, bytes, size, kCopyMode, temporary_names_random(), nullptr);
     if (written == kAtomicWritten) return kOk;
-    return fail(errno != 0 ? errno : EIO);
+    const int error = errno != 0 ? errno : EIO;
+    if (written == kAtomicFolderSyncFailed) {
+        error_ = error;
+        return kUnsynced;
+    }
+    return fail(error);
 }

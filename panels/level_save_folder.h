@@ -4,6 +4,8 @@
 // Plain POSIX through the file-system seam.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,9 @@ class LevelsFolder {
         kOk = 0,
         kLinked = 1,  // the folder is a symbolic link
         kFailed = 2,  // any other host failure; error() holds its errno
+        // The copy holds its name, but synchronising the folder failed
+        // (error() holds its errno): saved, yet it may not survive a power loss.
+        kUnsynced = 3,
     };
 
     // `path` is the folder's whole path; its parent is the data folder.
@@ -29,8 +34,14 @@ class LevelsFolder {
     // The names of everything in the open folder but "." and "..", as the
     // file system holds them; none when the folder is not there yet.
     int names(std::vector<std::string>* out);
-    // Makes the folder when it is missing (0700, missing parents too), opens
-    // it alike and replaces `name` in it atomically with `size` bytes.
+    // Looks `name` up in the open folder without following a link, as the
+    // file system resolves names (a case-insensitive one included): *found
+    // tells whether something holds it, and *status what. Nothing is found
+    // when the folder is not there yet.
+    int lookup(const char* name, bool* found, struct stat* status);
+    // Makes the folder when it is missing (0700, missing parents too, each
+    // synchronised into its parent), opens it alike and replaces `name` in it
+    // atomically with `size` bytes.
     int write(const char* name, const uint8_t* bytes, size_t size);
     int error() const { return error_; }
 

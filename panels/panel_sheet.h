@@ -1,5 +1,5 @@
 // What the native sheets share: the sheet window, whose Escape key and close
-// button mean the sheet's own "Cancelar", and controls placed at frames
+// button go to the sheet's own handler, and controls placed at frames
 // written with the origin at the bottom left of the sheet's content area.
 #pragma once
 

@@ -90,6 +90,7 @@ void MazzlePreferencesPanel::build(const QStringList& musicNames) {
         auto* key = place(new MazzleKeyButton(), QRect(130, 438 - 32 * i, 190, 28));
         key->setBinding(word(workingData_, kKeyFields[i].offset));
         key->setObjectName(QStringLiteral("binding-%1").arg(i));
+        QObject::connect(key, &MazzleKeyButton::bindingChanged, this, &MazzlePreferencesPanel::keysChanged);
         keys_.append(key);
     }
     QLabel* help = label(QString::fromUtf8("Clique numa tecla para alterá-la.\n"

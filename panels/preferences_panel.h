@@ -74,6 +74,8 @@ class MazzlePreferencesPanel : public QObject {
     void cancel();
     // The two value labels and whether the song pop-ups can be used.
     void refresh();
+    // A key binding changed: a refusal for equal keys goes once they differ.
+    void keysChanged();
 
   private:
     MazzlePreferencesPanel() = default;
@@ -81,6 +83,7 @@ class MazzlePreferencesPanel : public QObject {
     void buildSongRow(int slot, const QStringList& musicNames);
     template <typename Control>
     Control* place(Control* control, QRect rect);
+    bool keysDistinct() const;
     // The record Save would answer with, or the refusal message.
     std::optional<QString> edited(PreferencesRecord* record) const;
     void finish(std::optional<QByteArray> result);

@@ -66,12 +66,26 @@ void MazzlePreferencesPanel::refresh() {
     });
 }
 
-std::optional<QString> MazzlePreferencesPanel::edited(PreferencesRecord* record) const {
+bool MazzlePreferencesPanel::keysDistinct() const {
     for (int i = 0; i < keys_.size(); ++i) {
         for (int j = 0; j < i; ++j) {
-            if (keys_[j]->binding() == keys_[i]->binding()) return QString::fromUtf8(kDuplicateKeys);
+            if (keys_[j]->binding() == keys_[i]->binding()) return false;
         }
     }
+    return true;
+}
+
+void MazzlePreferencesPanel::keysChanged() {
+    run_guarded("preferences keys", [&] {
+        // Only the refusal the keys caused; a song's stays until Save.
+        if (errorLabel_ != nullptr && errorLabel_->text() == QString::fromUtf8(kDuplicateKeys) &&
+            keysDistinct())
+            errorLabel_->clear();
+    });
+}
+
+std::optional<QString> MazzlePreferencesPanel::edited(PreferencesRecord* record) const {
+    if (!keysDistinct()) return QString::fromUtf8(kDuplicateKeys);
     for (int i = 0; i < keys_.size(); ++i)
         put(record, kKeyFields[i].offset, static_cast<uint16_t>(keys_[i]->binding()));
     put(record, f::gameVolume.offset, static_cast<uint16_t>(volume_->value()));

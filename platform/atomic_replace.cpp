@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/file_system_seam.h"
 #include "platform/host_files.h"
@@ -63,6 +64,21 @@ TemporaryNameSource temporary_names_random() {
 
 void temporary_name_format(uint32_t value, char out[kTemporaryNameBytes]) {
     std::snprintf(out, kTemporaryNameBytes, ".mazzle-%08x.tmp", value);
+}
+
+bool temporary_name_matches(const char* name) {
+    static constexpr char kPrefix[] = ".mazzle-";
+    static constexpr char kSuffix[] = ".tmp";
+    constexpr size_t kDigits = 8;
+    if (name == nullptr || std::strlen(name) != sizeof kPrefix - 1 + kDigits + sizeof kSuffix - 1)
+        return false;
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return false;
+    const char* digits = name + sizeof kPrefix - 1;
+    for (size_t i = 0; i < kDigits; ++i) {
+        const char c = digits[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return std::strcmp(digits + kDigits, kSuffix) == 0;
 }
 
 int atomic_replace_at(int dirFd, const char* name, const uint8_t* bytes, size_t size, mode_t mode,

@@ -26,6 +26,9 @@ inline constexpr size_t kTemporaryNameBytes = 22;  // ".mazzle-" + 8 hex digits 
 // Forms ".mazzle-%08x.tmp" for `value`.
 void temporary_name_format(uint32_t value, char out[kTemporaryNameBytes]);
 
+// True for exactly the names temporary_name_format forms.
+bool temporary_name_matches(const char* name);
+
 enum AtomicWriteResult : int {
     kAtomicWritten = 0,
     // The new file holds the name, but synchronising the folder failed: the

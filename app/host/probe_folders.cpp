@@ -9,24 +9,27 @@
 #include <string>
 
 #include "platform/atomic_replace.h"
-
-namespace {
-
-bool make_one(const std::string& path, mode_t mode, bool forceMode) {
-    if (mkdir(path.c_str(), mode) == 0) return !forceMode || chmod(path.c_str(), mode) == 0;
-    if (errno != EEXIST) return false;
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-}  // namespace
+#include "platform/durable_folders.h"
+#include "platform/host_files.h"
+#include "platform/temporary_leftovers.h"
 
 bool make_folder_path(const QString& path, mode_t mode, bool forceMode) {
-    const std::string target = path.toStdString();
-    if (target.empty()) return false;
-    for (size_t slash = target.find('/', 1); slash != std::string::npos; slash = target.find('/', slash + 1))
-        if (!make_one(target.substr(0, slash), mode, forceMode)) return false;
-    return make_one(target, mode, forceMode);
+    return make_folder_path_durably(path.toStdString(), mode, forceMode) == 0;
+}
+
+void remove_write_leftovers(int dataFd, const QString& reports) {
+    remove_temporary_leftovers(dataFd);
+    int levels = -1;
+    if (host_open_directory_at(dataFd, "Levels", nullptr, &levels, nullptr) == kHostOpened) {
+        remove_temporary_leftovers(levels);
+        close(levels);
+    }
+    // The reports folder is reached as the reports are written: by its path.
+    const int reportsFd = open(reports.toStdString().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (reportsFd >= 0) {
+        remove_temporary_leftovers(reportsFd);
+        close(reportsFd);
+    }
 }
 
 bool write_report_file(const QString& folder, const QString& name, const QByteArray& bytes) {

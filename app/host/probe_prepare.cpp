@@ -244,6 +244,8 @@ void ProbeHost::prepare() {
     require(!_root.isEmpty(), QStringLiteral("Não foi possível preparar os dados incluídos no app: ") +
                                   (rootError.isEmpty() ? QStringLiteral("arquivo inválido") : rootError));
     makeDataFolder();
+    // Under the lock no other run writes here: what a killed one left goes.
+    remove_write_leftovers(_prefsFD, _reports);
 
     _memory.reset(new (std::nothrow) uint8_t[kGuestMemorySize]());
     require(_memory != nullptr, QStringLiteral("Memória indisponível"));

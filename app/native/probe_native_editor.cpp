@@ -11,6 +11,7 @@
 #include "app/host/probe_window.h"
 #include "app/native/folder_listing.h"
 #include "app/native/probe_native_panels.h"
+#include "app/runtime_root/whole_file.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/preferences_record.h"
@@ -30,16 +31,34 @@ QString mac_roman_text(const uint8_t* bytes, size_t length) {
     return QString::fromUtf8(utf8, static_cast<qsizetype>(written));
 }
 
-// The copy of `name` in the "Levels" folder, matched by canonical form as
-// a file system that decomposes names would store it.
-std::optional<QString> copy_path(const std::vector<FolderEntry>& copies, const QString& name,
-                                 const QString& directory) {
+// The copy of `name` in the "Levels" folder `levels`, matched by canonical
+// form as a file system that decomposes names would store it. With both
+// spellings beside each other, it is the one whose bytes the game holds,
+// the one start-up published (the later in natural order, when both hold
+// the same bytes), so that a save rewrites the file the game reads.
+std::optional<QString> copy_path(int levels, const std::vector<FolderEntry>& copies, const QString& name,
+                                 const QByteArray& published, const QString& directory) {
     const QString wanted = name.normalized(QString::NormalizationForm_C);
+    std::vector<const FolderEntry*> spellings;
     for (const FolderEntry& entry : copies) {
         if (entry.regular && entry.name.normalized(QString::NormalizationForm_C) == wanted)
-            return directory + QLatin1Char('/') + entry.name;
+            spellings.push_back(&entry);
     }
-    return std::nullopt;
+    if (spellings.empty()) return std::nullopt;
+    const FolderEntry* chosen = spellings.back();
+    if (spellings.size() > 1) {
+        for (auto it = spellings.rbegin(); it != spellings.rend(); ++it) {
+            QByteArray bytes;
+            QString ignored;
+            if (read_whole_file_at(levels, (*it)->name, static_cast<qint64>(kLevelFileMaxLength), &bytes,
+                                   &ignored) &&
+                bytes == published) {
+                chosen = *it;
+                break;
+            }
+        }
+    }
+    return directory + QLatin1Char('/') + chosen->name;
 }
 
 }  // namespace
@@ -47,7 +66,6 @@ std::optional<QString> copy_path(const std::vector<FolderEntry>& copies, const Q
 QList<LevelSource> ProbeHost::nativeLevelSources(uint32_t count, const QString& directory) {
     const int levels = open_folder_at(_prefsFD, "Levels");
     const std::vector<FolderEntry> copies = list_folder(levels);
-    if (levels >= 0) close(levels);
     QList<LevelSource> sources;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t pascal[32] = {};
@@ -61,9 +79,10 @@ QList<LevelSource> ProbeHost::nativeLevelSources(uint32_t count, const QString& 
         if (!MazzleLevelDocument::initWithData(view, nullptr)) continue;
         LevelSource source{mac_roman_text(pascal + 1, pascal[0]), data, std::nullopt};
         if (exploration_session_level_is_user(_exploration, i) != 0)
-            source.url = copy_path(copies, source.name, directory);
+            source.url = copy_path(levels, copies, source.name, data, directory);
         sources.append(source);
     }
+    if (levels >= 0) close(levels);
     return sources;
 }
 

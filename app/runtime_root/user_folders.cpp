@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/durable_folders.h"
 
 namespace {
 
@@ -70,24 +73,16 @@ QString folder_path(UserFolderKind kind, QString* refusal) {
     return QDir::cleanPath(base + QLatin1Char('/') + QString::fromLatin1(kUserFolderName));
 }
 
-// mkdir -p with 0700 for every folder it makes; the mode is set again after
-// the mkdir so that the process's umask cannot narrow or widen it.
+// mkdir -p with 0700 for every folder it makes, set again after the mkdir so
+// that the process's umask cannot narrow or widen it, each new folder
+// synchronised into its parent before the next.
 bool make_folders(const QByteArray& path, QString* error) {
-    for (qsizetype end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/') continue;
-        const QByteArray prefix = path.left(end);
-        if (mkdir(prefix.constData(), 0700) == 0) {
-            if (chmod(prefix.constData(), 0700) == 0) continue;
-        } else if (errno == EEXIST) {
-            struct stat status {};
-            if (stat(prefix.constData(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
-            errno = ENOTDIR;
-        }
-        *error = QString::fromLocal8Bit(prefix) + QStringLiteral(": ") +
-                 QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
+    std::string failedAt;
+    const int failure = make_folder_path_durably(path.toStdString(), 0700, true, &failedAt);
+    if (failure == 0) return true;
+    *error = QString::fromLocal8Bit(failedAt.c_str()) + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(failure));
+    return false;
 }
 
 }  // namespace

@@ -213,10 +213,66 @@ TEST(LevelEditorClosing, CancelWithEditsClosesOnce) {
     EXPECT_EQ(harness.calls, std::vector<std::string>{"closed"});
 }
 
+// Escape (in a text field too) and the window's close button close the
+// sheet as "Cancelar" when nothing is unsaved, and otherwise ask first.
 TEST(LevelEditorClosing, EscapeMeansCancel) {
-    EditorHarness harness;
-    QTest::keyClick(harness.editor->panel(), Qt::Key_Escape);
-    EXPECT_EQ(harness.calls, std::vector<std::string>{"closed"});
+    enum class Change { None, Stroke, Author };
+    enum class Trigger { Escape, EscapeInNameField, CloseButton };
+    struct Row {
+        const char* what;
+        Change change;
+        Trigger trigger;
+        const char* answer;  // null: no question is asked
+        bool closes;
+    };
+    const Row rows[] = {
+        {"nothing unsaved, Escape", Change::None, Trigger::Escape, nullptr, true},
+        {"nothing unsaved, close button", Change::None, Trigger::CloseButton, nullptr, true},
+        {"a stroke, Escape, keep editing", Change::Stroke, Trigger::Escape, "Continuar editando", false},
+        {"a stroke, Escape in the name, discard", Change::Stroke, Trigger::EscapeInNameField, "Descartar",
+         true},
+        {"a stroke, close button, keep editing", Change::Stroke, Trigger::CloseButton, "Continuar editando",
+         false},
+        {"a stroke, close button, discard", Change::Stroke, Trigger::CloseButton, "Descartar", true},
+        {"the author only, Escape, keep editing", Change::Author, Trigger::Escape, "Continuar editando",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EditorHarness harness;
+        if (row.change == Change::Stroke) harness.stroke(4, 4);
+        if (row.change == Change::Author) harness.editor->authorField()->setText(QStringLiteral("Outro"));
+        const std::vector<uint8_t> edited = harness.document()->data();
+        switch (row.trigger) {
+            case Trigger::Escape:
+                QTest::keyClick(harness.editor->panel(), Qt::Key_Escape);
+                break;
+            case Trigger::EscapeInNameField:
+                QTest::keyClick(harness.editor->fileNameField(), Qt::Key_Escape);
+                break;
+            case Trigger::CloseButton:
+                harness.editor->panel()->close();
+                break;
+        }
+        if (row.answer != nullptr) {
+            // Asked, and nothing closed or dropped before the answer.
+            ASSERT_NE(harness.editor->alert(), nullptr);
+            EXPECT_EQ(harness.editor->alert()->text().toStdString(),
+                      "Descartar as alterações deste labirinto?");
+            EXPECT_TRUE(harness.calls.empty());
+            EXPECT_TRUE(harness.editor->panel()->isVisible());
+            harness.answer(row.answer);
+        } else {
+            EXPECT_EQ(harness.editor->alert(), nullptr);
+        }
+        EXPECT_EQ(harness.calls,
+                  row.closes ? std::vector<std::string>{"closed"} : std::vector<std::string>{});
+        EXPECT_EQ(harness.editor->panel()->isVisible(), !row.closes);
+        if (!row.closes) {
+            EXPECT_EQ(harness.document()->data(), edited);
+            EXPECT_TRUE(harness.editor->hasUnsavedChanges());
+        }
+    }
 }
 
 TEST(LevelEditorClosing, HostMayDropTheEditorInClosed) {

@@ -1,18 +1,68 @@
 // Saving a level copy into a temporary data folder: the name rules, the
 // refusals and their messages, the folder's links, the host's answer and the
 // copy becoming the current source.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
 #include "panels/macos_level_editor/level_file.h"
 #include "tests/panels/level_editor_fixture.h"
+#include "tests/platform/durability_model.h"
 #include "tests/platform/fault_injection.h"
 
 namespace {
 
 const char* const kNameRefused = "Use um nome de até 31 caracteres MacRoman, sem / ou :.";
 const char* const kLinked = "A pasta Levels deve ser uma pasta local, sem redirecionamento.";
+const char* const kUnsyncedCopy =
+    "Cópia salva, mas a pasta Levels não pôde ser sincronizada (%1): a cópia pode se perder numa queda de "
+    "energia.";
+
+// Name lookups as a case-insensitive folder answers them (exFAT or vfat on a
+// USB stick, CIFS, an ext4 casefold folder): a name missing as typed is found
+// under any other letter case. Everything else is the real file system.
+class CaseInsensitiveLookups {
+  public:
+    CaseInsensitiveLookups() { host_fs_install(&table()); }
+    ~CaseInsensitiveLookups() { host_fs_install(nullptr); }
+    CaseInsensitiveLookups(const CaseInsensitiveLookups&) = delete;
+    CaseInsensitiveLookups& operator=(const CaseInsensitiveLookups&) = delete;
+
+  private:
+    static int lookup(int dirFd, const char* name, struct stat* status, int flags) {
+        const int exact = host_fs_posix().fstatat(dirFd, name, status, flags);
+        if (exact == 0 || errno != ENOENT || dirFd < 0 || std::strchr(name, '/') != nullptr) return exact;
+        const int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+        DIR* folder = copy >= 0 ? fdopendir(copy) : nullptr;
+        if (folder == nullptr) {
+            if (copy >= 0) close(copy);
+            errno = ENOENT;
+            return -1;
+        }
+        rewinddir(folder);  // the copy shares the folder's offset
+        int result = -1;
+        while (const dirent* entry = readdir(folder)) {
+            if (strcasecmp(entry->d_name, name) == 0) {
+                result = host_fs_posix().fstatat(dirFd, entry->d_name, status, flags);
+                break;
+            }
+        }
+        closedir(folder);
+        if (result != 0) errno = ENOENT;
+        return result;
+    }
+    static const FileSystemCalls& table() {
+        static const FileSystemCalls calls = [] {
+            FileSystemCalls wrapped = host_fs_posix();
+            wrapped.fstatat = lookup;
+            return wrapped;
+        }();
+        return calls;
+    }
+};
 
 class LevelSaveTest : public ::testing::Test {
   protected:
@@ -183,11 +233,76 @@ TEST_F(LevelSaveTest, TheLoadedCopyStoredDecomposedIsRewrittenUnderItsOwnSpellin
     EXPECT_EQ(harness.editor->savedURL(), url);
 }
 
+TEST_F(LevelSaveTest, TheLoadedCopyBesideItsOtherSpellingAsksBeforeWriting) {
+    // Both spellings of one copy: the game publishes one of them, so a save
+    // to either would leave the other to shadow or be shadowed.
+    harness.data.make_folder("Levels");
+    const QByteArray stored = level_bytes(make_level_file(2, 2));
+    harness.data.write_file(std::string("Levels/") + kDecomposed, to_vector(stored));
+    harness.data.write_file(std::string("Levels/") + kComposed, {4, 5, 6});
+    const QString url = QString::fromStdString(harness.data.at(std::string("Levels/") + kDecomposed));
+    harness.open({built_in("Fácil"), LevelSource{QString::fromUtf8(kComposed), stored, url}});
+    harness.choose(1);
+    harness.stroke(3, 3);
+    harness.editor->save();
+    ASSERT_NE(harness.editor->alert(), nullptr);
+    EXPECT_EQ(harness.editor->alert()->text().toStdString(), "Já existe uma cópia com esse nome.");
+    EXPECT_TRUE(harness.saves.empty());
+    EXPECT_EQ(copy(kDecomposed), to_vector(stored));
+    EXPECT_EQ(copy(kComposed), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_TRUE(harness.editor->hasUnsavedChanges());
+}
+
+// On a case-insensitive folder the file system, not the listing, knows that
+// "minha" is taken by "Minha"; the loaded copy's own file is no other copy.
+TEST_F(LevelSaveTest, ACaseInsensitiveFolderFindsTheNameUnderAnotherCase) {
+    struct Row {
+        const char* what;
+        bool loadedFromTheFile;  // the editor holds the stored copy itself
+        bool asks;
+    };
+    const Row rows[] = {
+        {"another copy in other letters", false, true},
+        {"the loaded copy renamed in other letters", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EditorHarness fresh({built_in("Fácil")});
+        fresh.data.make_folder("Levels");
+        const QByteArray stored = level_bytes(make_level_file(2, 2));
+        fresh.data.write_file("Levels/Minha", to_vector(stored));
+        if (row.loadedFromTheFile) {
+            const QString url = QString::fromStdString(fresh.data.at("Levels/Minha"));
+            fresh.open({built_in("Fácil"), LevelSource{QStringLiteral("Minha"), stored, url}});
+            fresh.choose(1);
+        }
+        fresh.stroke(3, 3);
+        {
+            CaseInsensitiveLookups caseInsensitive;
+            fresh.saveAs("minha");
+        }
+        EXPECT_EQ(fresh.editor->alert() != nullptr, row.asks);
+        EXPECT_EQ(fresh.saves.size(), row.asks ? 0u : 1u);
+        if (row.asks) {
+            EXPECT_EQ(fresh.data.names("Levels"), std::vector<std::string>{"Minha"});
+            EXPECT_EQ(fresh.data.read_file("Levels/Minha"), to_vector(stored));
+        }
+    }
+}
+
 TEST_F(LevelSaveTest, MissingFoldersAreMadePrivate) {
     EditorHarness nested({built_in("Fácil")});
     nested.levels = QString::fromStdString(nested.data.at("dados/app/Levels"));
     nested.open({built_in("Fácil")});
-    nested.saveAs("Nova");
+    {
+        // Each new folder is on disk before the copy inside it is "saved".
+        DurabilityModel model;
+        nested.saveAs("Nova");
+        EXPECT_EQ(model.made(),
+                  (std::vector<std::string>{nested.data.at("dados"), nested.data.at("dados/app"),
+                                            nested.data.at("dados/app/Levels")}));
+        EXPECT_EQ(model.unsynced(), std::vector<std::string>{});
+    }
     ASSERT_TRUE(nested.data.exists("dados/app/Levels/Nova"));
     for (const char* folder : {"dados", "dados/app", "dados/app/Levels"}) {
         struct stat status {};
@@ -293,6 +408,43 @@ TEST_F(LevelSaveTest, InjectedFailuresShowTheirMessageAndKeepTheOldFile) {
         EXPECT_EQ(harness.statusText(), std::strerror(EIO));
     }
     EXPECT_FALSE(harness.data.exists("Levels"));
+}
+
+TEST_F(LevelSaveTest, AFolderSyncThatFailsAfterTheRenameStillCountsAsSaved) {
+    for (const bool play : {false, true}) {
+        SCOPED_TRACE(play ? "Salvar e jogar" : "Salvar cópia");
+        EditorHarness fresh({built_in("Fácil")});
+        fresh.data.make_folder("Levels");
+        fresh.stroke(2, 2);
+        fresh.editor->fileNameField()->setText(QStringLiteral("Minha"));
+        {
+            // The copy's own sync, then the folder's after the rename.
+            FaultInjection faults;
+            faults.fail(FsOp::Fsync, 2, EIO);
+            fresh.click(play ? "Salvar e jogar" : "Salvar cópia");
+            EXPECT_EQ(faults.calls(FsOp::Renameat), 1);
+        }
+        // Published, listed and adopted: the copy is on disk.
+        ASSERT_EQ(fresh.saves.size(), 1u);
+        EXPECT_EQ(fresh.saves[0].play, play);
+        EXPECT_EQ(fresh.data.read_file("Levels/Minha"), to_vector(fresh.saves[0].data));
+        ASSERT_EQ(fresh.editor->sources().size(), 2);
+        EXPECT_EQ(fresh.editor->loadedSource(), 1u);
+        EXPECT_EQ(fresh.editor->savedURL(), QString::fromStdString(fresh.data.at("Levels/Minha")));
+        EXPECT_FALSE(fresh.editor->hasUnsavedChanges());
+        // ...and the user is told it may not last, with the system's reason;
+        // the sheet stays open for that, even after "Salvar e jogar".
+        EXPECT_EQ(fresh.status(),
+                  QString::fromUtf8(kUnsyncedCopy).arg(QString::fromLocal8Bit(std::strerror(EIO))));
+        EXPECT_EQ(fresh.statusColour(), MazzleLevelEditor::redColour());
+        EXPECT_EQ(fresh.calls, std::vector<std::string>{"saved"});
+        EXPECT_TRUE(fresh.editor->panel()->isVisible());
+        // Saving again rewrites the same copy, without the existing-copy question.
+        fresh.editor->save();
+        EXPECT_EQ(fresh.editor->alert(), nullptr);
+        EXPECT_EQ(fresh.saves.size(), 2u);
+        EXPECT_EQ(fresh.statusText(), fresh.data.at("Levels/Minha"));
+    }
 }
 
 }  // namespace

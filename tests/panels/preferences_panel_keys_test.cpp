@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 
 #include "panels/key_button.h"
@@ -88,6 +89,17 @@ TEST_F(PreferencesPanelKeys, AFocusedKeyButtonKeepsReturnAndEscape) {
     QTest::keyClick(panel_->panel(), Qt::Key_Escape);
     EXPECT_EQ(calls_, 1);
     EXPECT_FALSE(result_.has_value());
+}
+
+TEST_F(PreferencesPanelKeys, ACapturedKeyThatEndsTheConflictClearsItsMessage) {
+    panel_->keys()[1]->setBinding(panel_->keys()[0]->binding());
+    type(Qt::Key_Return);
+    ASSERT_EQ(panel_->errorLabel()->text(), QString::fromUtf8("Escolha uma tecla diferente para cada ação."));
+    QTest::mouseClick(panel_->keys()[1], Qt::LeftButton);
+    type(Qt::Key_D);
+    EXPECT_EQ(panel_->keys()[1]->binding(), static_cast<uint32_t>('D'));
+    EXPECT_EQ(panel_->errorLabel()->text(), QString());
+    EXPECT_EQ(calls_, 0);
 }
 
 TEST_F(PreferencesPanelKeys, TabWalksTheKeyButtonsInOrder) {

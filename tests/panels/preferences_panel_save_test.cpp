@@ -160,6 +160,39 @@ TEST(PreferencesPanelSave, KeysMustDifferThenAllFiveAreWritten) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(get_word(*presented.result, 2 * i), keys[i]) << i;
 }
 
+// The red line names a conflict; it goes as soon as the keys differ again,
+// and stays while any two are still equal. A song's refusal is not the keys'.
+TEST(PreferencesPanelSave, TheKeysRefusalGoesOnceTheKeysDiffer) {
+    PresentedPanel presented(preferences_bytes());
+    MazzlePreferencesPanel& panel = *presented.panel;
+    panel.keys()[1]->setBinding(28);  // right as left
+    panel.apply();
+    ASSERT_EQ(panel.errorLabel()->text(), kDuplicateKeys);
+    struct Step {
+        int key;
+        uint32_t binding;
+        bool shown;
+    };
+    const Step steps[] = {
+        {2, 28, true},   // down joins them: three equal
+        {1, 'X', true},  // left and down still equal
+        {2, 'Y', false},
+        {3, 'Y', false},  // equal again, but the line waits for Save
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        panel.keys()[step.key]->setBinding(step.binding);
+        EXPECT_EQ(panel.errorLabel()->text(), step.shown ? kDuplicateKeys : QString());
+    }
+    EXPECT_EQ(presented.calls, 0);
+
+    PresentedPanel songs(preferences_bytes(), {});
+    songs.panel->apply();
+    ASSERT_EQ(songs.panel->errorLabel()->text(), kBadSong);
+    songs.panel->keys()[0]->setBinding('Q');
+    EXPECT_EQ(songs.panel->errorLabel()->text(), kBadSong);
+}
+
 TEST(PreferencesPanelSave, CancelAfterARefusedSaveAnswersNoneOnce) {
     PresentedPanel presented(preferences_bytes(), {});
     presented.panel->apply();

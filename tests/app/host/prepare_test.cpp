@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/audio/audio_null_engine.h"
 #include "app/host/probe_audio.h"
 #include "tests/app/host/probe_kit_fixture.h"
+#include "tests/platform/durability_model.h"
 #include "tests/platform/fault_injection.h"
 
 namespace {
@@ -243,7 +245,18 @@ TEST_F(HostKitTest, AnEmptyFolderOnTheCommandLineIsThatFoldersFailure) {
 TEST_F(HostKitTest, ANestedDataFolderIsMadePrivateAndAnExistingOneKeepsItsMode) {
     const std::string nested = folder_.at("a/b/data");
     auto probe = host(0, QString::fromStdString(nested));
-    ASSERT_EQ(prepared(*probe), "");
+    {
+        // Every folder made for the user's data is on disk before the step
+        // that made it answers: the caches base, the data folder with its
+        // parents, the reports folder.
+        DurabilityModel model;
+        ASSERT_EQ(prepared(*probe), "");
+        const std::vector<std::string> made = model.made();
+        for (const char* folder :
+             {"cache", "cache/MazzleRidazo", "a", "a/b", "a/b/data", "a/b/data/Diagnostics"})
+            EXPECT_NE(std::find(made.begin(), made.end(), folder_.at(folder)), made.end()) << folder;
+        EXPECT_EQ(model.unsynced(), std::vector<std::string>{});
+    }
     for (const char* made : {"a", "a/b", "a/b/data"}) {
         struct stat status {};
         ASSERT_EQ(stat(folder_.at(made).c_str(), &status), 0);
@@ -257,6 +270,37 @@ TEST_F(HostKitTest, ANestedDataFolderIsMadePrivateAndAnExistingOneKeepsItsMode) 
     struct stat status {};
     ASSERT_EQ(stat(folder_.at("open").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0755u);
+}
+
+// A run killed in mid-write leaves the atomic writer's temporary file; the
+// next run removes those it finds in its own folders once it holds the lock,
+// and nothing else.
+TEST_F(HostKitTest, TheWritersLeftoversGoAtStartAndNothingElse) {
+    const char* const leftover = ".mazzle-0badf00d.tmp";
+    const char* const folders[] = {"data", "data/Levels", "reports"};
+    folder_.make_folder("data");
+    folder_.make_folder("data/Levels");
+    folder_.make_folder("reports");
+    folder_.make_folder("elsewhere");
+    for (const char* folder : folders) {
+        folder_.write_file(std::string(folder) + "/" + leftover, {1, 2});
+        folder_.write_file(std::string(folder) + "/.mazzle-note.tmp", {3});
+    }
+    folder_.write_file(std::string("elsewhere/") + leftover, {4});
+    folder_.make_symlink(folder_.at(std::string("elsewhere/") + leftover),
+                         "data/Levels/.mazzle-00000001.tmp");
+    auto probe = std::make_unique<RecordingProbeHost>(
+        0, QString::fromStdString(folder_.at("data")), QString::fromStdString(folder_.at("reports")),
+        std::make_unique<KitServices>(bundle()), std::make_unique<RecordingPrompter>());
+    ASSERT_EQ(prepared(*probe), "");
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(folder_.exists(std::string(folder) + "/" + leftover));
+        EXPECT_TRUE(folder_.exists(std::string(folder) + "/.mazzle-note.tmp"));
+    }
+    struct stat status {};
+    EXPECT_EQ(lstat(folder_.at("data/Levels/.mazzle-00000001.tmp").c_str(), &status), 0) << "a link stays";
+    EXPECT_EQ(folder_.read_file(std::string("elsewhere/") + leftover), std::vector<uint8_t>{4});
 }
 
 TEST_F(HostKitTest, ABlockEndingAtTheEndOfGuestMemoryLoadsAndOneByteMoreDoesNot) {

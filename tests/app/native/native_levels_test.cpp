@@ -143,6 +143,56 @@ TEST_F(NativeGlueTest, TheEditorsSourcesAreTheCatalogWithPathsForUserCopiesOnly)
     EXPECT_FALSE(editor->sources[4].url) << "its file is gone";
 }
 
+// With both spellings of a copy in "Levels" (decomposed, as copied from a
+// Mac, and composed), the editor's path for the copy is the file whose bytes
+// the game published, so that a save goes to the file the game reads.
+TEST_F(NativeGlueTest, TheEditorsPathForACopyIsTheSpellingTheGamePublished) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> decomposed;
+        std::vector<uint8_t> composed;
+        const char* expected;
+    };
+    const std::vector<uint8_t> first = sg::builtin_level_file(0);
+    const std::vector<uint8_t> second = sg::builtin_level_file(1);
+    const Row rows[] = {
+        {"both valid: the later in natural order", first, second, "Caf\xC3\xA9"},
+        {"the later one invalid: the one published", first, std::vector<uint8_t>(347, 0), "Cafe\xCC\x81"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string data = std::string("data-") + std::to_string(&row - rows);
+        folder_.make_folder(data);
+        folder_.make_folder(data + "/Levels");
+        folder_.write_file(data + "/Levels/Cafe\xCC\x81", row.decomposed);
+        folder_.write_file(data + "/Levels/Caf\xC3\xA9", row.composed);
+        auto made = std::make_unique<KitServices>(bundle());
+        auto probe = std::make_unique<ProbeHost>(0, QString::fromStdString(folder_.at(data)), std::nullopt,
+                                                 std::move(made), std::make_unique<RecordingPrompter>());
+        ASSERT_EQ(prepared(*probe), "");
+        probe->_panels.editor = [this](const QList<LevelSource>& sources, const QString& directory,
+                                       const QImage&) -> ProbeEditorSheet* {
+            auto* sheet = new FakeEditorSheet;
+            sheet->sources = sources;
+            sheet->directory = directory;
+            editor = sheet;
+            return sheet;
+        };
+        probe->_window = std::make_unique<ProbeWindow>([] {});
+        probe->openNativeEditor();
+        ASSERT_NE(editor, nullptr);
+        const auto copy = std::find_if(editor->sources.begin(), editor->sources.end(),
+                                       [](const LevelSource& source) { return source.name == "Café"; });
+        ASSERT_NE(copy, editor->sources.end());
+        ASSERT_TRUE(copy->url);
+        EXPECT_EQ(copy->url->toStdString(), folder_.at(data + "/Levels/" + row.expected));
+        const std::vector<uint8_t> published = folder_.read_file(data + "/Levels/" + row.expected);
+        EXPECT_EQ(copy->data, QByteArray(reinterpret_cast<const char*>(published.data()),
+                                         static_cast<qsizetype>(published.size())));
+        editor = nullptr;
+    }
+}
+
 TEST_F(NativeGlueTest, AnEditorThatCannotBeMadeFailsNamingTheCatalogsSize) {
     auto probe = start();
     probe->_panels.editor = [](const QList<LevelSource>&, const QString&,

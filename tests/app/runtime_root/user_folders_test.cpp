@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/app/runtime_root/runtime_root_fixture.h"
+#include "tests/platform/durability_model.h"
 
 namespace {
 
@@ -75,7 +76,16 @@ TEST_F(UserFoldersTest, NewFoldersAre0700AndExistingOnesKeepTheirMode) {
     const mode_t oldMask = umask(0);  // a wide umask must not widen the new folders
     const ScopedEnvironment cache("XDG_CACHE_HOME", folder_.at("kept/new/deeper").c_str());
     QString error;
-    const QString made = directory(UserFolderKind::Caches, &error);
+    QString made;
+    {
+        // Each folder made is on disk (synchronised into its parent) at once.
+        DurabilityModel model;
+        made = directory(UserFolderKind::Caches, &error);
+        EXPECT_EQ(model.made(),
+                  (std::vector<std::string>{folder_.at("kept/new"), folder_.at("kept/new/deeper"),
+                                            folder_.at("kept/new/deeper/MazzleRidazo")}));
+        EXPECT_EQ(model.unsynced(), std::vector<std::string>{});
+    }
     umask(oldMask);
     EXPECT_EQ(made.toStdString(), folder_.at("kept/new/deeper/MazzleRidazo")) << error.toStdString();
     EXPECT_EQ(status_of(folder_.at("kept")).st_mode & 07777, 0755u);
