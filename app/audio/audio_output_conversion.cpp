@@ -4,6 +4,22 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// The most target frames one source frame may become: a 192 kHz device fed
+// a 1 kHz stream, the slowest the stream reader takes. However odd a rate
+// reaches the converter, one buffer of n frames then yields at most
+// 192 n + 1 frames rather than an allocation of any size.
+constexpr double kSmallestStep = 1.0 / 192.0;
+
+double source_frames_per_target_frame(const AudioFormat& source, const QAudioFormat& target) {
+    if (target.sampleRate() <= 0) return 1.0;
+    const double step = source.sampleRate / target.sampleRate();
+    return step >= kSmallestStep ? step : kSmallestStep;  // NaN too
+}
+
+}  // namespace
+
 QAudioFormat audio_sink_format(const AudioFormat& format) {
     QAudioFormat sink;
     sink.setSampleFormat(QAudioFormat::Float);
@@ -16,7 +32,7 @@ AudioOutputConverter::AudioOutputConverter(const AudioFormat& source, const QAud
     : source_(source),
       target_(target),
       passThrough_(target == audio_sink_format(source)),
-      step_(target.sampleRate() > 0 ? source.sampleRate / target.sampleRate() : 1.0),
+      step_(source_frames_per_target_frame(source, target)),
       previous_(source.channels, 0.0f),
       mixed_(static_cast<size_t>(std::max(1, target.channelCount())), 0.0f) {}
 

@@ -4,6 +4,7 @@
 // fast) the samples pass unchanged; otherwise they are mapped to the
 // device's channels, resampled linearly to its rate and encoded in its
 // sample format, the resampling carried across buffers so joins stay smooth.
+// A source frame becomes at most 192 target frames.
 #pragma once
 
 #include <QAudioFormat>

@@ -14,6 +14,12 @@ namespace {
 
 constexpr uint32_t kKnownFlagBits = kBufferReady | kBufferLast;
 
+// The lowest rate taken, 1 kHz in 16.16: below it no sound device plays the
+// stream, and resampling it to a device's rate would turn each of its frames
+// into thousands. A 16.16 rate stays below 65,536 Hz, which every device
+// plays, so there is no upper bound to check.
+constexpr uint32_t kLowestSampleRate = 1000u << 16;
+
 uint32_t load16(const GuestState* state, uint32_t address) {
     uint32_t value = 0;
     ppc_load16_signed(state, address, &value);  // the header range was checked beforehand
@@ -67,6 +73,7 @@ int read_header(const GuestState* state, uint32_t header, uint32_t selected, Dou
     const uint32_t rate = load32(state, header + 8);
     const uint32_t descriptor = load32(state, header + 20);
     if (rate == 0 || descriptor == 0) return 1;
+    if (rate < kLowestSampleRate) return 2;
 
     DoubleBufferSummary summary;
     std::memset(&summary, 0, sizeof summary);

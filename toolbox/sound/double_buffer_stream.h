@@ -98,7 +98,8 @@ inline constexpr uint32_t kSoundCallbackSentinel = 0xFFFFFFFCu;
 // an odd header or buffer, a header, buffer head or sample range outside
 // guest memory, a zero rate or descriptor, unknown flag bits, a ready buffer
 // without frames, or a buffer that is not ready; 2 for channels other than 1
-// or 2, a sample size other than 8 or 16, or a compressed format.
+// or 2, a sample size other than 8 or 16, a compressed format, or a rate
+// below 1 kHz.
 int classic_double_buffer_read(const GuestState* state, uint32_t header, DoubleBufferSummary* out);
 
 // As above, but only buffer `selected` (0 or 1, else 1) must be ready; the

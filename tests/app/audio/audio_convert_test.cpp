@@ -107,6 +107,7 @@ TEST(AudioConvertTest, BuffersThatDoNotReadGiveNone) {
         {"three channels", 0, kHeader, 0x00030008u},
         {"twelve-bit samples", 0, kHeader, 0x0001000Cu},
         {"rate 0", 0, kHeader + 8, 0},
+        {"rate 1/65,536 Hz", 0, kHeader + 8, 1},
         {"samples past guest memory", 0, kBuffers[0], 0x01000000u},
     };
     for (const Case& c : cases) {

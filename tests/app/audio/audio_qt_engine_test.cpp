@@ -114,6 +114,26 @@ TEST(AudioQtEngineTest, ResamplingIsContinuousAcrossBuffers) {
     for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], i * 0.005f, 1e-5) << i;
 }
 
+TEST(AudioQtEngineTest, OneBufferYieldsAtMost192TargetFramesPerSourceFrame) {
+    QAudioFormat target;
+    target.setSampleRate(48000);
+    target.setChannelCount(1);
+    target.setSampleFormat(QAudioFormat::Float);
+    // Rates the stream reader refuses, were one to get this far: unbounded,
+    // 1 Hz makes 48,000 frames of each source frame and 1/65,536 Hz billions.
+    for (const uint32_t fixed : {0x00010000u, 0x00000001u}) {
+        SCOPED_TRACE(fixed);
+        const AudioFormat source{1, classic_audio_rate(fixed)};
+        AudioOutputConverter converter(source, target);
+        QByteArray out;
+        converter.convert(*buffer_of(source, {0.25f, 0.5f}), &out);
+        const std::vector<float> v = values_of<float>(out);
+        ASSERT_LE(v.size(), 2u * 192 + 1);
+        ASSERT_FALSE(v.empty());
+        EXPECT_FLOAT_EQ(v.front(), 0.25f);
+    }
+}
+
 class QueueDeviceTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)); }

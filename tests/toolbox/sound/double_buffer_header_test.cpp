@@ -49,6 +49,11 @@ TEST(DoubleBufferHeader, DamagedHeadersAndBuffers) {
         {"12-bit samples", [](StreamGuest& g) { g.memory.write16(kHeader + 2, 12); }, kHeader, 2},
         {"compressed", [](StreamGuest& g) { g.memory.write16(kHeader + 4, 0xFFFE); }, kHeader, 2},
         {"rate 0", [](StreamGuest& g) { g.memory.write32(kHeader + 8, 0); }, kHeader, 1},
+        // No device plays these; resampled, each frame would become thousands.
+        {"rate 1/65,536 Hz", [](StreamGuest& g) { g.memory.write32(kHeader + 8, 1); }, kHeader, 2},
+        {"rate 1 Hz", [](StreamGuest& g) { g.memory.write32(kHeader + 8, 0x00010000u); }, kHeader, 2},
+        {"rate just below 1 kHz", [](StreamGuest& g) { g.memory.write32(kHeader + 8, 0x03E7FFFFu); }, kHeader,
+         2},
         {"no descriptor", [](StreamGuest& g) { g.memory.write32(kHeader + 20, 0); }, kHeader, 1},
         {"odd header", [](StreamGuest&) {}, kHeader + 1, 1},
         {"header past the end", [](StreamGuest&) {}, end - 22, 1},
@@ -88,6 +93,17 @@ TEST(DoubleBufferHeader, DamagedHeadersAndBuffers) {
     }
     StreamGuest guest;
     EXPECT_EQ(1, classic_double_buffer_read(&guest.state(), kHeader, nullptr));
+}
+
+TEST(DoubleBufferHeader, RatesFromOneKilohertzToTheHighest16Dot16AreRead) {
+    for (const uint32_t rate : {0x03E80000u, 0xAC440000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(rate);
+        StreamGuest guest;
+        guest.memory.write32(kHeader + 8, rate);
+        DoubleBufferSummary summary;
+        ASSERT_EQ(0, classic_double_buffer_read(&guest.state(), kHeader, &summary));
+        EXPECT_EQ(rate, summary.sampleRate);
+    }
 }
 
 TEST(DoubleBufferHeader, SelectedReaderNeedsOnlyTheSelectedBuffer) {

@@ -88,6 +88,7 @@ TEST_F(DoubleBufferStreamTest, RefusedStartsLeaveTheDescriptorUnpinnedAndNothing
         {"12-bit samples", [](StreamGuest& g) { g.memory.write16(kHeader + 2, 12); }, 2},
         {"compressed", [](StreamGuest& g) { g.memory.write16(kHeader + 4, 3); }, 2},
         {"rate 0", [](StreamGuest& g) { g.memory.write32(kHeader + 8, 0); }, 2},
+        {"rate 1/65,536 Hz", [](StreamGuest& g) { g.memory.write32(kHeader + 8, 1); }, 2},
         {"same buffer twice", [](StreamGuest& g) { g.memory.write32(kHeader + 16, kBuffer0); }, 2},
         {"descriptor not in the table", [](StreamGuest& g) { g.memory.write32(kHeader + 20, g.upp + 4); }, 2},
         {"no descriptor", [](StreamGuest& g) { g.memory.write32(kHeader + 20, 0); }, 2},
