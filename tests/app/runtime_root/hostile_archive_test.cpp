@@ -56,4 +56,16 @@ TEST_F(RuntimeRootTest, HostileArchivesAnswerNoneNamingTheEntryAndLeaveNothing) 
     }
 }
 
+// An empty path cannot even be written: libarchive refuses it without a
+// reason of its own, and the kit's builder says so rather than crash, and
+// frees its writer and entry (the leak check would tell).
+TEST(HostileArchiveBuilderTest, AnEntryRefusedWithoutAReasonIsReportedWithTheBuildersOwn) {
+    try {
+        ZipBuilder().file("Runtime/a", {1}).file("", {2}).build();
+        ADD_FAILURE() << "the empty path was written";
+    } catch (const std::runtime_error& refused) {
+        EXPECT_EQ(std::string(refused.what()), "zip writer refused \"\": no reason given");
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 ZipBuilder& ZipBuilder::file(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -32,34 +33,49 @@ la_ssize_t append(archive*, void* context, const void* buffer, size_t length) {
     return static_cast<la_ssize_t>(length);
 }
 
+struct WriterFree {
+    void operator()(archive* writer) const { archive_write_free(writer); }
+};
+struct EntryFree {
+    void operator()(archive_entry* header) const { archive_entry_free(header); }
+};
+
+// The writer's own reason for its last refusal; libarchive leaves it unset
+// for some (an empty path is one).
+std::string reason(archive* writer) {
+    const char* text = archive_error_string(writer);
+    return text != nullptr && text[0] != '\0' ? text : "no reason given";
+}
+
 }  // namespace
 
 std::vector<uint8_t> ZipBuilder::build() const {
     std::vector<uint8_t> out;
-    archive* writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    if (stored_) archive_write_zip_set_compression_store(writer);
-    archive_write_set_bytes_in_last_block(writer, 1);
-    if (archive_write_open2(writer, &out, nullptr, append, nullptr, nullptr) != ARCHIVE_OK)
-        throw std::runtime_error("zip writer cannot open");
+    const std::unique_ptr<archive, WriterFree> writer(archive_write_new());
+    if (!writer) throw std::runtime_error("zip writer cannot be made");
+    archive_write_set_format_zip(writer.get());
+    if (stored_) archive_write_zip_set_compression_store(writer.get());
+    archive_write_set_bytes_in_last_block(writer.get(), 1);
+    if (archive_write_open2(writer.get(), &out, nullptr, append, nullptr, nullptr) != ARCHIVE_OK)
+        throw std::runtime_error("zip writer cannot open: " + reason(writer.get()));
     for (const Entry& entry : entries_) {
-        archive_entry* header = archive_entry_new();
-        archive_entry_set_pathname(header, entry.path.c_str());
-        archive_entry_set_filetype(header, static_cast<unsigned>(entry.type));
-        archive_entry_set_perm(header, entry.type == AE_IFDIR ? 0755 : 0644);
-        archive_entry_set_mtime(header, 1700000000, 0);
-        if (entry.type == AE_IFLNK) archive_entry_set_symlink(header, entry.target.c_str());
-        archive_entry_set_size(header, static_cast<la_int64_t>(entry.bytes.size()));
-        if (archive_write_header(writer, header) != ARCHIVE_OK)
-            throw std::runtime_error("zip writer refused " + entry.path + ": " +
-                                     archive_error_string(writer));
-        if (!entry.bytes.empty() && archive_write_data(writer, entry.bytes.data(), entry.bytes.size()) !=
-                                        static_cast<la_ssize_t>(entry.bytes.size()))
-            throw std::runtime_error("zip writer failed on " + entry.path);
-        archive_entry_free(header);
+        const std::unique_ptr<archive_entry, EntryFree> header(archive_entry_new());
+        if (!header) throw std::runtime_error("zip entry cannot be made for \"" + entry.path + "\"");
+        archive_entry_set_pathname(header.get(), entry.path.c_str());
+        archive_entry_set_filetype(header.get(), static_cast<unsigned>(entry.type));
+        archive_entry_set_perm(header.get(), entry.type == AE_IFDIR ? 0755 : 0644);
+        archive_entry_set_mtime(header.get(), 1700000000, 0);
+        if (entry.type == AE_IFLNK) archive_entry_set_symlink(header.get(), entry.target.c_str());
+        archive_entry_set_size(header.get(), static_cast<la_int64_t>(entry.bytes.size()));
+        if (archive_write_header(writer.get(), header.get()) != ARCHIVE_OK)
+            throw std::runtime_error("zip writer refused \"" + entry.path + "\": " + reason(writer.get()));
+        if (!entry.bytes.empty() &&
+            archive_write_data(writer.get(), entry.bytes.data(), entry.bytes.size()) !=
+                static_cast<la_ssize_t>(entry.bytes.size()))
+            throw std::runtime_error("zip writer failed on \"" + entry.path + "\": " + reason(writer.get()));
     }
-    archive_write_close(writer);
-    archive_write_free(writer);
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        throw std::runtime_error("zip writer cannot close: " + reason(writer.get()));
     return out;
 }
 

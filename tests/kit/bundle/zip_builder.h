@@ -17,6 +17,8 @@ class ZipBuilder {
         return *this;
     }
 
+    // The archive's bytes. Throws std::runtime_error naming the entry and
+    // the writer's reason (or "no reason given") when the writer refuses it.
     std::vector<uint8_t> build() const;
 
   private:
