@@ -44,24 +44,97 @@ int open_folder_path(int rootFd, const std::vector<std::string>& components, siz
     return current;
 }
 
-void remove_tree_at(int dirFd, const char* name) {
-    if (unlinkat(dirFd, name, 0) == 0) return;
-    const int folder = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return;
-    DIR* stream = fdopendir(folder);
+namespace {
+
+// A folder entered on the way down: its name in its parent and its identity.
+struct Level {
+    std::string name;
+    dev_t device;
+    ino_t inode;
+};
+
+int open_child_folder(int parentFd, const char* name) {
+    return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool identify(int fd, std::string name, Level* level) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return false;
+    *level = Level{std::move(name), status.st_dev, status.st_ino};
+    return true;
+}
+
+// Removes every entry of the folder that is not a folder itself, and names
+// one subfolder left in `subfolder` (empty when none is). The listing is
+// read whole first, through a descriptor of its own: removing while reading
+// may skip entries. False when the folder cannot be listed.
+bool clear_files(int folderFd, std::string* subfolder) {
+    subfolder->clear();
+    const int listingFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0) return false;
+    DIR* stream = fdopendir(listingFd);
     if (stream == nullptr) {
-        close(folder);
-        return;
+        close(listingFd);
+        return false;
     }
-    // Entries are collected first: removing while reading may skip some.
     std::vector<std::string> names;
     while (const dirent* entry = readdir(stream)) {
         const std::string child = entry->d_name;
         if (child != "." && child != "..") names.push_back(child);
     }
-    for (const std::string& child : names) remove_tree_at(dirfd(stream), child.c_str());
     closedir(stream);
-    unlinkat(dirFd, name, AT_REMOVEDIR);
+    for (const std::string& child : names) {
+        if (unlinkat(folderFd, child.c_str(), 0) == 0) continue;
+        if (errno == EISDIR && subfolder->empty()) *subfolder = child;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Depth first with one folder open at a time: the way back up is "..",
+// checked against the identity recorded on the way down, so however deep the
+// tree a few descriptors do, and a tree moved meanwhile is left rather than
+// followed elsewhere.
+void remove_tree_at(int dirFd, const char* name) {
+    if (unlinkat(dirFd, name, 0) == 0) return;
+    int current = open_child_folder(dirFd, name);
+    std::vector<Level> path(1);
+    if (current < 0 || !identify(current, name, &path[0])) {
+        if (current >= 0) close(current);
+        return;
+    }
+    for (;;) {
+        std::string child;
+        if (!clear_files(current, &child)) break;
+        if (!child.empty()) {
+            const int next = open_child_folder(current, child.c_str());
+            Level level;
+            if (next < 0 || !identify(next, child, &level)) {
+                if (next >= 0) close(next);
+                break;
+            }
+            close(current);
+            current = next;
+            path.push_back(std::move(level));
+            continue;
+        }
+        const std::string emptied = path.back().name;
+        path.pop_back();
+        if (path.empty()) {
+            close(current);
+            unlinkat(dirFd, name, AT_REMOVEDIR);
+            return;
+        }
+        const int parent = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(current);
+        current = parent;
+        Level seen;
+        if (current < 0 || !identify(current, std::string(), &seen) || seen.device != path.back().device ||
+            seen.inode != path.back().inode || unlinkat(current, emptied.c_str(), AT_REMOVEDIR) != 0)
+            break;
+    }
+    if (current >= 0) close(current);
 }
 
 std::string make_unique_folder(const std::string& parentPath, const char* prefix) {

@@ -17,7 +17,9 @@ bool split_relative_path(const std::string& path, std::vector<std::string>* comp
 int open_folder_path(int rootFd, const std::vector<std::string>& components, size_t count, int mode);
 
 // Removes `name` in `dirFd` with everything below it, never following a link
-// (a link is removed as itself). Errors are ignored: this is clean-up.
+// (a link is removed as itself), with a few descriptors open whatever the
+// tree's depth. Errors are ignored: this is clean-up; it stops at an entry it
+// cannot remove.
 void remove_tree_at(int dirFd, const char* name);
 
 // Makes a fresh folder "<parentPath>/<prefix>XXXXXX" with mkdtemp; its name

@@ -63,9 +63,18 @@ class UnpackFolder {
 };
 
 // Unpacks the checked archive beside the base folder's other copies and moves
-// it into place as `digest`.
+// it into place as `digest`. The base folder's lock is held throughout: a
+// process starting meanwhile waits and then finds the copy made, and the
+// leftovers of earlier unpacks are known to be abandoned.
 bool unpack(const QByteArray& archive, int baseFd, const std::string& basePath, const std::string& digest,
             QString* error) {
+    const BaseLock lock(baseFd, BaseLock::kBlocking);
+    if (!lock.held()) {
+        *error = system_reason(basePath, errno);
+        return false;
+    }
+    if (runtime_marker_matches(baseFd, digest)) return true;
+    remove_unpack_leftovers(baseFd);
     const std::string name = make_unique_folder(basePath, ".unpack-");
     if (name.empty()) {
         *error = system_reason(basePath + "/.unpack-XXXXXX", errno);
@@ -152,7 +161,14 @@ QString classic_runtime_root(const Bundle& bundle, QString* error) {
         *error = system_reason(basePath, errno);
         return QString();
     }
-    if (runtime_marker_matches(baseFd.fd, value8)) return root;
+    if (runtime_marker_matches(baseFd.fd, value8)) {
+        // A process killed after moving its copy into place leaves a
+        // ".stale-" folder no later unpack of this digest would sweep: the
+        // warm path sweeps too, unless an unpack holds the lock now.
+        const BaseLock lock(baseFd.fd, BaseLock::kNonBlocking);
+        if (lock.held()) remove_unpack_leftovers(baseFd.fd);
+        return root;
+    }
     // The bytes unpacked are the bytes checked: read once into memory and
     // hashed again, so a file changed since the check is never unpacked.
     QByteArray archive;

@@ -1,5 +1,6 @@
 #include "app/runtime_root/runtime_root_install.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -22,25 +23,6 @@ QString system_reason(const std::string& what, int code) {
     return QString::fromStdString(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
 }
 
-// The base folder's lock, released when the scope ends.
-class BaseLock {
-  public:
-    explicit BaseLock(int fd) : fd_(fd) {
-        while ((held_ = flock(fd_, LOCK_EX) == 0) == false && errno == EINTR) {
-        }
-    }
-    ~BaseLock() {
-        if (held_) flock(fd_, LOCK_UN);
-    }
-    BaseLock(const BaseLock&) = delete;
-    BaseLock& operator=(const BaseLock&) = delete;
-    bool held() const { return held_; }
-
-  private:
-    int fd_;
-    bool held_ = false;
-};
-
 // A rename that never replaces: a plain rename would replace an empty folder.
 // Where the file system refuses the flag, the plain rename runs after a
 // lookup, which the base folder's lock keeps valid among our own processes.
@@ -55,7 +37,40 @@ int rename_no_replace(int dirFd, const char* from, const char* to) {
     return renameat(dirFd, from, dirFd, to);
 }
 
+constexpr const char* kLeftoverPrefixes[] = {".unpack-", ".stale-"};
+
+bool is_leftover(const std::string& name) {
+    for (const char* prefix : kLeftoverPrefixes)
+        if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    return false;
+}
+
 }  // namespace
+
+BaseLock::BaseLock(int baseFd, Wait wait) : fd_(baseFd) {
+    const int operation = wait == kBlocking ? LOCK_EX : LOCK_EX | LOCK_NB;
+    while (!(held_ = flock(fd_, operation) == 0) && errno == EINTR) {
+    }
+}
+
+BaseLock::~BaseLock() {
+    if (held_) flock(fd_, LOCK_UN);
+}
+
+void remove_unpack_leftovers(int baseFd) {
+    const int listingFd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0) return;
+    DIR* stream = fdopendir(listingFd);
+    if (stream == nullptr) {
+        close(listingFd);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(stream))
+        if (is_leftover(entry->d_name)) leftovers.emplace_back(entry->d_name);
+    closedir(stream);
+    for (const std::string& name : leftovers) remove_tree_at(baseFd, name.c_str());
+}
 
 bool runtime_marker_matches(int baseFd, const std::string& digest) {
     int destination = -1;
@@ -71,13 +86,8 @@ bool runtime_marker_matches(int baseFd, const std::string& digest) {
 
 bool install_unpacked(int baseFd, const std::string& basePath, const std::string& from,
                       const std::string& digest, QString* error) {
-    const BaseLock lock(baseFd);
-    if (!lock.held()) {
-        *error = system_reason(basePath, errno);
-        return false;
-    }
-    // Read again under the lock: a complete copy another process moved in is
-    // answered, never swapped out.
+    // Read again: a complete copy another process moved in is answered,
+    // never swapped out.
     if (runtime_marker_matches(baseFd, digest)) return true;
     if (rename_no_replace(baseFd, from.c_str(), digest.c_str()) != 0) {
         if (errno != EEXIST && errno != ENOTEMPTY) {

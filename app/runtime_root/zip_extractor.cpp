@@ -21,6 +21,9 @@ constexpr const char* kCompanionFolder = "__MACOSX";
 constexpr int kFolderMode = 0755;
 constexpr int kFileMode = 0644;
 constexpr size_t kChunkBytes = 256 * 1024;
+// Far deeper than any game folder ever nests; deeper entries are refused
+// before a folder is made for them.
+constexpr size_t kMaxPathComponents = 64;
 
 // The descriptions of refusals, shown after the application's own message.
 QString describe(const char* what, const std::string& entry, const char* detail = nullptr) {
@@ -50,7 +53,7 @@ class Extractor {
         const char* raw = utf8 != nullptr ? utf8 : archive_entry_pathname(header);
         path_ = raw != nullptr ? raw : "";
         std::vector<std::string> parts;
-        if (!split_relative_path(path_, &parts)) return refuse(kBadPath);
+        if (!split_relative_path(path_, &parts) || parts.size() > kMaxPathComponents) return refuse(kBadPath);
         const mode_t type = archive_entry_filetype(header);
         if (archive_entry_hardlink(header) != nullptr || (type != AE_IFREG && type != AE_IFDIR))
             return refuse(kBadType);

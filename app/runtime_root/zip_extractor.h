@@ -4,7 +4,7 @@
 // beside "<path>/<name>". Every entry is written by this code relative to the
 // target folder's descriptor, created exclusively and never through a link,
 // so nothing can land outside the target. Only regular files and folders are
-// accepted.
+// accepted, at most 64 path components deep.
 #pragma once
 
 #include <QByteArray>

@@ -1,7 +1,10 @@
-// Archives the unpacker must refuse: paths that leave the target, entry types
-// other than files and folders, damaged companions and truncated archives.
+// Archives the unpacker must refuse: paths that leave the target or nest
+// deeper than 64 components, entry types other than files and folders,
+// damaged companions and truncated archives.
 // Each answers none with a description naming the entry, and leaves the
 // caches folder as it was: no temporary folder, nothing outside it.
+#include <stdexcept>
+
 #include "tests/app/runtime_root/runtime_root_fixture.h"
 #include "tests/kit/apple_double_writer.h"
 #include "tests/kit/bundle/zip_builder.h"
@@ -11,8 +14,15 @@ namespace {
 struct HostileRow {
     const char* what;
     std::vector<uint8_t> archive;
-    const char* named;  // what the description must name
+    std::string named;  // what the description must name
 };
+
+// "Runtime/d/d/..." with `components` components in all.
+std::string nested_path(int components) {
+    std::string path = "Runtime";
+    for (int i = 1; i < components; ++i) path += "/d";
+    return path;
+}
 
 std::vector<HostileRow> hostile_rows() {
     const std::vector<uint8_t> fine = {1, 2, 3};
@@ -34,6 +44,9 @@ std::vector<HostileRow> hostile_rows() {
              .build(),
          "__MACOSX/Runtime/._a"},
         {"truncated archive", whole, "arquivo zip danificado"},
+        {"65 components", ZipBuilder().file(nested_path(65), fine).build(), nested_path(65)},
+        {"twenty thousand folders deep", ZipBuilder().file(nested_path(20000), fine).build(),
+         nested_path(20000)},
     };
 }
 
@@ -48,7 +61,7 @@ TEST_F(RuntimeRootTest, HostileArchivesAnswerNoneNamingTheEntryAndLeaveNothing) 
         put_bundle(row.archive);
         QString error;
         EXPECT_TRUE(runtime_root(&error).isEmpty());
-        EXPECT_TRUE(error.contains(QString::fromUtf8(row.named))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromStdString(row.named))) << error.left(200).toStdString();
         EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{"kept"});
         EXPECT_EQ(folder_.names("cache"), std::vector<std::string>{"MazzleRidazo"});
         EXPECT_EQ(folder_.names(), parentBefore);

@@ -1,6 +1,8 @@
 // The runtime root: one unpack per archive digest, reused afterwards; values
 // and archives that do not agree refused before anything is made; stale
-// copies replaced under the base folder's lock; concurrent unpacks sharing one.
+// copies replaced and the leftovers of killed unpacks removed under the base
+// folder's lock; concurrent unpacks sharing one.
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +122,54 @@ TEST_F(RuntimeRootTest, StaleOrMarkerlessDestinationsAreReplacedAndAnswered) {
             folder_.exists("cache/MazzleRidazo/" + digest + "/Runtime/analysis/pef/loaded/block-0.bin"));
         EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{digest});
     }
+}
+
+TEST_F(RuntimeRootTest, EntriesUpTo64ComponentsDeepAreUnpacked) {
+    std::string path = "Runtime";
+    for (int i = 1; i < 64; ++i) path += "/d";
+    const std::vector<uint8_t> archive = ZipBuilder().file(path, {9}).build();
+    put_bundle(archive);
+    QString error;
+    ASSERT_FALSE(runtime_root(&error).isEmpty()) << error.toStdString();
+    EXPECT_EQ(folder_.read_file("cache/MazzleRidazo/" + kit_bundle::sha256_hex(archive) + "/" + path),
+              std::vector<uint8_t>{9});
+}
+
+// A kill, a crash or a power cut during an unpack leaves its ".unpack-"
+// folder, and during a replacement its ".stale-" one.
+TEST_F(RuntimeRootTest, LeftoverUnpackAndStaleFoldersAreRemovedWithoutFollowingLinks) {
+    folder_.make_folder("outside");
+    folder_.write_text("outside/kept", "kept");
+    folder_.make_folder("cache");
+    folder_.make_folder("cache/MazzleRidazo");
+    for (const char* leftover : {".unpack-a1b2c3", ".stale-d4e5f6"}) {
+        const std::string at = std::string("cache/MazzleRidazo/") + leftover;
+        folder_.make_folder(at);
+        folder_.make_folder(at + "/Runtime");
+        folder_.write_text(at + "/Runtime/partial", "partial");
+    }
+    folder_.make_symlink(folder_.at("outside"), "cache/MazzleRidazo/.unpack-link00");
+    folder_.make_folder("cache/MazzleRidazo/unrelated");
+    const std::vector<uint8_t> archive = small_archive();
+    const std::string digest = kit_bundle::sha256_hex(archive);
+    put_bundle(archive);
+    QString error;
+    const QString root = runtime_root(&error);
+    ASSERT_FALSE(root.isEmpty()) << error.toStdString();
+    EXPECT_EQ(folder_.names("cache/MazzleRidazo"), (std::vector<std::string>{digest, "unrelated"}));
+    EXPECT_EQ(folder_.names("outside"), std::vector<std::string>{"kept"});
+
+    // With the copy in place no unpack follows: the next launch sweeps, but
+    // not while another process holds the lock (it may be unpacking).
+    folder_.make_folder("cache/MazzleRidazo/.stale-g7h8i9");
+    folder_.write_text("cache/MazzleRidazo/.stale-g7h8i9/old", "old");
+    const int other = folder_.open_folder("cache/MazzleRidazo");
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    EXPECT_EQ(runtime_root(&error), root);
+    EXPECT_TRUE(folder_.exists("cache/MazzleRidazo/.stale-g7h8i9/old"));
+    close(other);
+    EXPECT_EQ(runtime_root(&error), root);
+    EXPECT_EQ(folder_.names("cache/MazzleRidazo"), (std::vector<std::string>{digest, "unrelated"}));
 }
 
 TEST_F(RuntimeRootTest, TwoForkedProcessesUnpackingTogetherShareOneFolder) {
