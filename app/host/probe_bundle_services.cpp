@@ -21,7 +21,14 @@ class BundleServices : public ProbeServices {
     }
     std::unique_ptr<ProbeRenderer> makeRenderer() override { return ProbeHDRenderer::fromBundle(folder_); }
     QString runtimeRoot(QString* error) override { return classic_runtime_root(bundle_, error); }
-    QString userDataDirectory(QString* error) override { return classic_user_data_directory(error); }
+    QString userDataDirectory(QString* error) override {
+        const QString name = bundle_data_folder_name(bundle_);
+        if (name.isEmpty()) {
+            *error = QStringLiteral("MazzleDataFolder inválido no Info.json");
+            return QString();
+        }
+        return directory(UserFolderKind::ApplicationSupport, error, name);
+    }
     QString dataDigest(const char* relativePath) const override {
         return bundle_.objectForInfoDictionaryKey(QStringLiteral("MazzleDataSHA256"))
             .toObject()

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QJsonDocument>
 
+#include "app/runtime_root/user_folders.h"
 #include "app/runtime_root/whole_file.h"
 
 namespace {
 
 // Far more than the dictionary's few digests and numbers ever need.
 constexpr qint64 kInfoMaxBytes = 1024 * 1024;
+// A file name's limit on Linux file systems.
+constexpr qsizetype kFolderNameMaxBytes = 255;
 
 }  // namespace
 
@@ -35,4 +38,15 @@ QString Bundle::pathForResource(const QString& name, const QString& extension) c
     struct stat status {};
     if (lstat(path.toUtf8().constData(), &status) != 0 || !S_ISREG(status.st_mode)) return QString();
     return path;
+}
+
+QString bundle_data_folder_name(const Bundle& bundle) {
+    const QJsonValue value = bundle.objectForInfoDictionaryKey(QStringLiteral("MazzleDataFolder"));
+    if (value.isUndefined()) return QString::fromLatin1(kUserFolderName);
+    const QString name = value.toString();
+    const qsizetype bytes = name.toUtf8().size();
+    if (bytes == 0 || bytes > kFolderNameMaxBytes || name == QStringLiteral(".") ||
+        name == QStringLiteral("..") || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return QString();
+    return name;
 }

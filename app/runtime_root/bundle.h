@@ -32,3 +32,10 @@ class Bundle {
     QString folder_;
     QJsonObject info_;
 };
+
+// The name of the default data folder in the user's data folder: the
+// information key "MazzleDataFolder" when the bundle names one (the kit
+// game's bundle does, so a test game never writes into the real game's
+// folder however the program is started), else "MazzleRidazo". Empty when
+// the key is not a single folder name.
+QString bundle_data_folder_name(const Bundle& bundle);

@@ -56,7 +56,7 @@ QString home_folder(QString* refusal) {
 
 // `user_folder_path`, with the reason in *refusal when a path the system
 // gives is refused.
-QString folder_path(UserFolderKind kind, QString* refusal) {
+QString folder_path(UserFolderKind kind, const QString& name, QString* refusal) {
     const KindRow* row = &kKinds[0];
     for (const KindRow& candidate : kKinds)
         if (candidate.kind == kind) row = &candidate;
@@ -70,7 +70,7 @@ QString folder_path(UserFolderKind kind, QString* refusal) {
         if (home.isEmpty()) return QString();
         base = home + QLatin1Char('/') + QString::fromLatin1(row->belowHome);
     }
-    return QDir::cleanPath(base + QLatin1Char('/') + QString::fromLatin1(kUserFolderName));
+    return QDir::cleanPath(base + QLatin1Char('/') + name);
 }
 
 // mkdir -p with 0700 for every folder it makes, set again after the mkdir so
@@ -87,15 +87,15 @@ bool make_folders(const QByteArray& path, QString* error) {
 
 }  // namespace
 
-QString user_folder_path(UserFolderKind kind) {
+QString user_folder_path(UserFolderKind kind, const QString& name) {
     QString refusal;
-    return folder_path(kind, &refusal);
+    return folder_path(kind, name, &refusal);
 }
 
-QString directory(UserFolderKind kind, QString* error) {
+QString directory(UserFolderKind kind, QString* error, const QString& name) {
     error->clear();
     QString refusal;
-    const QString folder = folder_path(kind, &refusal);
+    const QString folder = folder_path(kind, name, &refusal);
     if (folder.isEmpty()) {
         *error = refusal.isEmpty() ? QStringLiteral("pasta pessoal desconhecida") : refusal;
         return QString();

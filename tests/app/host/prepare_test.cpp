@@ -114,6 +114,27 @@ TEST_F(HostKitTest, EachStepFailsWithItsMessage) {
     }
 }
 
+// The test game keeps its preferences and scores apart from the real game's
+// however the program is started: its bundle names its own data folder.
+TEST_F(HostKitTest, InNormalPlayTheKitKeepsItsDataInItsOwnFolder) {
+    auto probe = host(0, std::nullopt);
+    ASSERT_EQ(prepared(*probe), "");
+    EXPECT_EQ(probe->_prefsPath.toStdString(), folder_.at("share/MazzleRidazoKit"));
+    EXPECT_TRUE(folder_.exists("share/MazzleRidazoKit/.session.lock"));
+    EXPECT_FALSE(folder_.exists("share/MazzleRidazo"));
+    probe.reset();
+
+    // A name that is not one folder's fails as the data folder does.
+    std::vector<uint8_t> info = folder_.read_file("bundle/Info.json");
+    std::string text(info.begin(), info.end());
+    const std::string kitName = "\"MazzleRidazoKit\"";
+    text.replace(text.find(kitName), kitName.size(), "\"../MazzleRidazo\"");
+    folder_.write_text("bundle/Info.json", text);
+    auto misnamed = host(0, std::nullopt);
+    EXPECT_EQ(prepared(*misnamed), "Pasta de pontuações indisponível");
+    EXPECT_FALSE(folder_.exists("share/MazzleRidazo"));
+}
+
 TEST_F(HostKitTest, AChangedPictureOfTheRightLengthLoads) {
     const std::string root = unpack();
     change_byte(root + "/analysis/pef/live-images/0.rgba", 100);

@@ -44,4 +44,30 @@ TEST_F(BundleTest, InfoDictionaryHasNoKeysUnlessInfoJsonIsAnObject) {
     EXPECT_TRUE(bundle().objectForInfoDictionaryKey("Missing").isUndefined());
 }
 
+TEST_F(BundleTest, TheDataFolderIsTheOneTheBundleNamesOrMazzleRidazo) {
+    struct Row {
+        std::string info;
+        std::string name;  // empty: refused
+    };
+    const Row rows[] = {
+        {"{}", "MazzleRidazo"},
+        {"{\"MazzleDataFolder\": \"MazzleRidazoKit\"}", "MazzleRidazoKit"},
+        {"{\"MazzleDataFolder\": \"Caf\u00e9 Maze\"}", "Café Maze"},
+        {"{\"MazzleDataFolder\": \"\"}", ""},
+        {"{\"MazzleDataFolder\": \"a/b\"}", ""},
+        {"{\"MazzleDataFolder\": \"..\"}", ""},
+        {"{\"MazzleDataFolder\": \".\"}", ""},
+        {"{\"MazzleDataFolder\": \"a\\u0000b\"}", ""},
+        {"{\"MazzleDataFolder\": 5}", ""},
+        {"{\"MazzleDataFolder\": null}", ""},
+        {"{\"MazzleDataFolder\": \"" + std::string(255, 'a') + "\"}", std::string(255, 'a')},
+        {"{\"MazzleDataFolder\": \"" + std::string(256, 'a') + "\"}", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.info);
+        folder_.write_text("Info.json", row.info);
+        EXPECT_EQ(bundle_data_folder_name(bundle()).toStdString(), row.name);
+    }
+}
+
 }  // namespace

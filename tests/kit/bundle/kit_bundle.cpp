@@ -122,7 +122,8 @@ std::string info_json(const std::vector<uint8_t>& archive) {
         {"vidas_iniciais", 5}, {"pontos_primeira_vida_extra", 10000}, {"pontos_entre_vidas_extras", 50000}};
     QJsonObject info{{"MazzleAssetSHA256", QString::fromStdString(sha256_hex(archive))},
                      {"MazzleDataSHA256", data},
-                     {"MazzleGameParameters", parameters}};
+                     {"MazzleGameParameters", parameters},
+                     {"MazzleDataFolder", QStringLiteral("MazzleRidazoKit")}};
     return QJsonDocument(info).toJson().toStdString();
 }
 

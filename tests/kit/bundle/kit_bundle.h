@@ -3,7 +3,8 @@
 // pictures of our own at the lengths the host expects, the editor's tile
 // atlas and the game folder of make_game_folder) zipped under "Runtime/"
 // with macOS companions, an Info.json with the archive's and the data files'
-// digests and the game's parameters, and an HDGeometry.json.
+// digests, the game's parameters and its own data folder's name, and an
+// HDGeometry.json.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ std::vector<uint8_t> game_assets_archive(const ArchiveOptions& options = {});
 std::string sha256_hex(const std::vector<uint8_t>& bytes);
 
 // Info.json for an archive: its digest, the digest of every digested data
-// file, and the game's parameters.
+// file, the game's parameters, and the test game's own data folder
+// "MazzleRidazoKit".
 std::string info_json(const std::vector<uint8_t>& archive);
 
 // Writes GameAssets.zip, Info.json and HDGeometry.json (holding
