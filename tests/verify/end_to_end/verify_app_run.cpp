@@ -18,19 +18,23 @@ void VerifyAppRun::writeKitBundle() {
 
 AppRunResult VerifyAppRun::run(const QString& option, bool withFolders, const QProcessEnvironment& extra,
                                int timeoutMs) {
+    QStringList arguments{option};
+    if (withFolders)
+        arguments << QStringLiteral("--data") << QString::fromStdString(folder_.at("data"))
+                  << QStringLiteral("--reports") << QString::fromStdString(folder_.at("reports"));
+    return runProgram(QString::fromStdString(folder_.at("app/mazzle-ridazo")), arguments, extra, timeoutMs);
+}
+
+AppRunResult VerifyAppRun::runProgram(const QString& program, const QStringList& arguments,
+                                      const QProcessEnvironment& extra, int timeoutMs) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder_.at("share")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(folder_.at("cache")));
     for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
-    QStringList arguments{option};
-    if (withFolders)
-        arguments << QStringLiteral("--data") << QString::fromStdString(folder_.at("data"))
-                  << QStringLiteral("--reports") << QString::fromStdString(folder_.at("reports"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(folder_.path()));
-    const QString program = QString::fromStdString(folder_.at("app/mazzle-ridazo"));
     if (wrapper.isEmpty())
         process.start(program, arguments);
     else

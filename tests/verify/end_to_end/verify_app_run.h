@@ -30,6 +30,10 @@ class VerifyAppRun {
     AppRunResult run(const QString& option, bool withFolders = true, const QProcessEnvironment& extra = {},
                      int timeoutMs = 120000);
 
+    // Runs `program` with exactly `arguments` in the same environment.
+    AppRunResult runProgram(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& extra = {}, int timeoutMs = 120000);
+
     // A command the executable runs under, such as {"xvfb-run", "-a"}.
     QStringList wrapper;
 
