@@ -53,10 +53,12 @@ std::unique_ptr<MazzleHDRenderer> MazzleHDRenderer::withGeometry(const QByteArra
         return nullptr;
     }
     // Strict standard base64: a line break or any other stray character
-    // makes the whole text undecodable.
+    // makes the whole text undecodable, and so does missing padding, which
+    // Qt's decoder would otherwise accept.
+    const QByteArray text = masks.toString().toLatin1();
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        masks.toString().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
+        text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || text.size() % 4 != 0) {
         set_reason(reason, QStringLiteral("geometry asset's tile_masks is not valid base64"));
         return nullptr;
     }

@@ -16,6 +16,13 @@ QByteArray bytes(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The quoted base64 text without its quotes and its trailing '=' padding.
+std::string unpadded(const std::string& quoted) {
+    std::string text = quoted.substr(1, quoted.size() - 2);
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 TEST(GeometryAsset, CreationTable) {
@@ -35,6 +42,7 @@ TEST(GeometryAsset, CreationTable) {
         {"line break in the base64", "{\"tile_masks\": " + broken + "}", false, "base64"},
         {"stray character", "{\"tile_masks\": " + good.substr(0, 40) + "*" + good.substr(41) + "}", false,
          "base64"},
+        {"padding left out", "{\"tile_masks\": \"" + unpadded(good) + "\"}", false, "base64"},
         {"masks as a number", "{\"tile_masks\": 62720}", false, "tile_masks"},
         {"no masks", "{\"help_pages\": []}", false, "tile_masks"},
         {"array at the top", "[" + good + "]", false, "object"},
