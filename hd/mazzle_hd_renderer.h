@@ -26,6 +26,7 @@
 
 #include "guest/core/guest_state.h"
 #include "guest/game/game_globals.h"
+#include "hd/art_cache.h"
 #include "hd/maze_trace.h"
 
 class QPainter;
@@ -201,7 +202,7 @@ class MazzleHDRenderer {
     uint32_t score() const { return score_; }
     const QImage& transientArt() const { return transientArt_; }
     const QImage& wallImage() const { return wallImage_; }
-    const QHash<QString, QImage>& artCache() const { return artCache_; }
+    const HDArtCache& artCache() const { return artCache_; }
     int64_t rasterScale() const { return rasterScale_; }
     int64_t presentationScale() const { return presentationScale_; }
     const QImage& transitionImage() const { return transitionImage_; }
@@ -281,7 +282,7 @@ class MazzleHDRenderer {
     bool supportedFrame_ = false;
     QImage transientArt_;
     QImage wallImage_;
-    QHash<QString, QImage> artCache_;
+    HDArtCache artCache_;
     int64_t rasterScale_ = 0;
     bool enabled_ = false;
     QPointF pointer_;
@@ -290,7 +291,7 @@ class MazzleHDRenderer {
     // Scene composition: the layers above the walls, one cached cell image
     // per key, and the actor cell's picture.
     void drawGameplayLayers(QPainter& painter, int64_t scale);
-    const QImage& cachedArt(const QString& key, int64_t scale, const std::function<void(QPainter&)>& paint);
+    const QImage& cachedArt(const HDArtKey& key, int64_t scale, const std::function<void(QPainter&)>& paint);
     void paintActorCell(QPainter& painter, int slot, int phase) const;
     SceneClock clock_ = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -29,7 +29,7 @@ void MazzleHDRenderer::drawSceneInBounds(QPainter& painter, const QRectF& bounds
     const int64_t s = hd_raster::rasterScale(painter, bounds, kPictureWidth);
     if (wallImage_.isNull() || rasterScale_ != s) {
         rasterScale_ = s;
-        artCache_ = QHash<QString, QImage>();
+        artCache_.clear();
         wallImage_ = rasterImage(
             s, [this](QPainter& p) { paintWalls(p); }, kPictureWidth, kPictureHeight);
     }
@@ -79,9 +79,10 @@ void MazzleHDRenderer::drawGameplayLayers(QPainter& painter, int64_t scale) {
     paintTransition(painter);
 }
 
-const QImage& MazzleHDRenderer::cachedArt(const QString& key, int64_t scale,
+const QImage& MazzleHDRenderer::cachedArt(const HDArtKey& key, int64_t scale,
                                           const std::function<void(QPainter&)>& paint) {
-    return hd_raster::cachedImage(artCache_, key, scale, paint, kCell, kCell);
+    if (const QImage* found = artCache_.find(key)) return *found;
+    return artCache_.insert(key, rasterImage(scale, paint, kCell, kCell));
 }
 
 void MazzleHDRenderer::paintActorCell(QPainter& painter, int slot, int phase) const {

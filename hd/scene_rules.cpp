@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "hd/paint_art.h"
+
 namespace hd_scene {
 
 namespace {
@@ -32,21 +34,32 @@ QString popupLabel(int32_t frame) {
     return QLatin1String(kPopupLabels[static_cast<size_t>(frame)]);
 }
 
-QString tileKey(int code) {
-    // Formatted once: the scene looks these up for every item cell of every frame.
-    static const auto keys = [] {
-        std::array<QString, MazzleHDRenderer::kMaxTileCode + 1> made;
-        for (int i = 0; i <= MazzleHDRenderer::kMaxTileCode; ++i)
-            made[size_t(i)] = QStringLiteral("tile:%1").arg(i);
-        return made;
-    }();
-    if (code >= 0 && code <= MazzleHDRenderer::kMaxTileCode) return keys[size_t(code)];
-    return QStringLiteral("tile:%1").arg(code);
+HDArtKey tileKey(int code) {
+    return {HDArtKey::kTile, code};
 }
 
-QString actorKey(int slot, const HDActor& actor, int phase) {
-    return QString::asprintf("actor:%d:%d:%d:%d:%d:%d:%d:%d", slot, actor.direction, actor.dead != 0 ? 1 : 0,
-                             actor.flag != 0 ? 1 : 0, phase, actor.base, actor.frame, actor.eyeFrame);
+HDArtKey actorKey(int slot, const HDActor& actor, int phase) {
+    constexpr HDArtKey kBlank{HDArtKey::kBlank};
+    // Directions other than the four draw as no direction.
+    const int32_t direction = actor.direction >= 1 && actor.direction <= 4 ? actor.direction : 0;
+    if (actor.base == kPopupBase) {
+        if (actor.frame < 0 || actor.frame >= static_cast<int32_t>(kPopupLabels.size())) return kBlank;
+        return {HDArtKey::kPopup, actor.frame};
+    }
+    if (slot == kBonusSlot) {
+        const std::optional<int> kind = bonusKind(actor.base);
+        if (!kind) return kBlank;
+        return {HDArtKey::kBonus, *kind, hd_art::bonusFrame(actor.frame)};
+    }
+    if (slot == 0) {
+        if (hd_art::showsDeath(slot, actor)) return {HDArtKey::kPlayerDeath, actor.frame, actor.eyeFrame};
+        return {HDArtKey::kPlayer, direction, phase};
+    }
+    if (slot >= 1 && slot <= 4) {
+        const bool dead = actor.dead != 0;
+        return {HDArtKey::kGhost, slot, direction, dead ? 1 : 0, !dead && actor.flag != 0 ? 1 : 0};
+    }
+    return kBlank;
 }
 
 QString editorTileKey(uint32_t code, int64_t scale) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "hd/art_cache.h"
 #include "hd/mazzle_hd_renderer.h"
 
 namespace hd_scene {
@@ -24,8 +25,13 @@ std::optional<int> bonusKind(int32_t base);
 // The score pop-up's label for its frame 0 to 7; empty for any other frame.
 QString popupLabel(int32_t frame);
 
-QString tileKey(int code);
-QString actorKey(int slot, const HDActor& actor, int phase);
+HDArtKey tileKey(int code);
+// The key of the figure in `slot`: only what its painter reads. A ghost's
+// picture depends on its slot, direction, death and flag, never on its sprite
+// frame; the player's on its direction and mouth phase, or on the death
+// sequence's frame and eye code; a pop-up's on its frame alone; a cell that
+// shows nothing shares one blank key.
+HDArtKey actorKey(int slot, const HDActor& actor, int phase);
 // "%u:%ld": the tile code and the raster scale.
 QString editorTileKey(uint32_t code, int64_t scale);
 

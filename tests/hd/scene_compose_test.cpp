@@ -1,4 +1,7 @@
 #include <QPainter>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "hd/scene_rules.h"
 #include "tests/hd/hd_paint_support.h"
@@ -14,17 +17,23 @@ class SceneTest : public HdFrameTest {
             renderer_->drawInBounds(painter, bounds);
         });
     }
-    // The cached cell of the first key that starts with `prefix`, or null.
-    const QImage* art(const QString& prefix) const {
-        for (auto it = renderer_->artCache().cbegin(); it != renderer_->artCache().cend(); ++it)
-            if (it.key().startsWith(prefix)) return &it.value();
-        return nullptr;
+    // The cached cell of the first key of this kind (and first value), or null.
+    const QImage* art(HDArtKey::Kind kind, std::optional<int32_t> a = std::nullopt) const {
+        const QImage* found = nullptr;
+        renderer_->artCache().forEach([&](const HDArtKey& key, const QImage& image) {
+            if (!found && key.kind == kind && (!a || key.a == *a)) found = &image;
+        });
+        return found;
     }
-    QHash<QString, qint64> artKeys() const {
-        QHash<QString, qint64> keys;
-        for (auto it = renderer_->artCache().cbegin(); it != renderer_->artCache().cend(); ++it)
-            keys.insert(it.key(), it.value().cacheKey());
+    std::vector<std::pair<HDArtKey, qint64>> artKeys() const {
+        std::vector<std::pair<HDArtKey, qint64>> keys;
+        renderer_->artCache().forEach(
+            [&](const HDArtKey& key, const QImage& image) { keys.emplace_back(key, image.cacheKey()); });
         return keys;
+    }
+    qint64 tileCacheKey(int code) const {
+        const QImage* tile = renderer_->artCache().peek(hd_scene::tileKey(code));
+        return tile ? tile->cacheKey() : 0;
     }
 };
 
@@ -76,7 +85,7 @@ TEST_F(SceneTest, MenusAreDrawnDirectlyWithoutTouchingTheCaches) {
     EXPECT_EQ(pixel_at(image, 2, 2), qRgb(0, 0, 0));
     EXPECT_GT(opaque_bounds(image, 1).width(), 600);
     EXPECT_TRUE(renderer_->wallImage().isNull());
-    EXPECT_TRUE(renderer_->artCache().isEmpty());
+    EXPECT_EQ(renderer_->artCache().size(), 0);
     EXPECT_EQ(renderer_->presentationScale(), 1);
 }
 
@@ -86,17 +95,22 @@ TEST_F(SceneTest, ResizesKeepTheCachesUnlessTheRasterScaleChanges) {
     ASSERT_EQ(renderer_->rasterScale(), 2);
     ASSERT_EQ(renderer_->wallImage().size(), QSize(1280, 960));
     const qint64 walls = renderer_->wallImage().cacheKey();
-    const QHash<QString, qint64> art = artKeys();
-    ASSERT_FALSE(art.isEmpty());
+    const auto art = artKeys();
+    ASSERT_FALSE(art.empty());
     draw(600, 450, 2);  // 1.875 rounds up to 2
     EXPECT_EQ(renderer_->wallImage().cacheKey(), walls);
     EXPECT_EQ(artKeys(), art);
     draw(1280, 960, 2);
     EXPECT_EQ(renderer_->rasterScale(), 4);
     EXPECT_EQ(renderer_->wallImage().size(), QSize(2560, 1920));
-    EXPECT_EQ(renderer_->artCache().value(QStringLiteral("tile:46")).size(), QSize(112, 112));
-    for (auto it = art.cbegin(); it != art.cend(); ++it)
-        EXPECT_NE(renderer_->artCache().value(it.key()).cacheKey(), it.value()) << it.key().toStdString();
+    ASSERT_NE(renderer_->artCache().peek(hd_scene::tileKey(46)), nullptr);
+    EXPECT_EQ(renderer_->artCache().peek(hd_scene::tileKey(46))->size(), QSize(112, 112));
+    for (const auto& [key, cacheKey] : art) {
+        const QImage* now = renderer_->artCache().peek(key);
+        if (now) {
+            EXPECT_NE(now->cacheKey(), cacheKey) << key.kind << ":" << key.a;
+        }
+    }
 }
 
 TEST_F(SceneTest, AWallRebuildRerendersTheWallsAndEmptiesTheArtCache) {
@@ -104,14 +118,14 @@ TEST_F(SceneTest, AWallRebuildRerendersTheWallsAndEmptiesTheArtCache) {
     show(frame);
     draw(640, 480, 1);
     const qint64 walls = renderer_->wallImage().cacheKey();
-    const qint64 food = renderer_->artCache().value(QStringLiteral("tile:47")).cacheKey();
+    const qint64 food = tileCacheKey(47);
     ASSERT_NE(food, 0);
     frame.board[0] = 0;  // a wall corner goes
     show(frame);
     EXPECT_TRUE(renderer_->wallImage().isNull());
     draw(640, 480, 1);
     EXPECT_NE(renderer_->wallImage().cacheKey(), walls);
-    EXPECT_NE(renderer_->artCache().value(QStringLiteral("tile:47")).cacheKey(), food);
+    EXPECT_NE(tileCacheKey(47), food);
 }
 
 TEST_F(SceneTest, ASnapshotAtPresentationScaleOneRendersAtTwoAndTheNextPresentationAtOne) {
@@ -139,11 +153,12 @@ TEST_F(SceneTest, ItemTilesAreCachedByCodeAndPlacedOnTheBoard) {
     frame.actors[0].frameIndex = -1;
     show(frame);
     const QImage image = draw(640, 480, 2);
-    QStringList tiles;
-    for (const QString& key : renderer_->artCache().keys())
-        if (key.startsWith(QLatin1String("tile:"))) tiles << key;
-    tiles.sort();
-    EXPECT_EQ(tiles, QStringList({QStringLiteral("tile:46"), QStringLiteral("tile:76")}));
+    std::vector<int> tiles;
+    renderer_->artCache().forEach([&](const HDArtKey& key, const QImage&) {
+        if (key.kind == HDArtKey::kTile) tiles.push_back(key.a);
+    });
+    std::sort(tiles.begin(), tiles.end());
+    EXPECT_EQ(tiles, std::vector<int>({46, 76}));
     // The golden ball in the middle of cell 0 (origin 40, 30), none in the empty cell beside it.
     const QRgb gold = pixel_at(image, 40 + 14, 30 + 14);
     EXPECT_GT(qRed(gold), 120);
@@ -160,13 +175,10 @@ TEST_F(SceneTest, ActorsByFrameAndTheirCacheKeys) {
     show(frame);
     const QImage image = draw(640, 480, 1);
     const HDActor& player = renderer_->actors()[0];
-    EXPECT_TRUE(renderer_->artCache().contains(QStringLiteral("actor:0:%1:0:0:6:3000:%2:%3")
-                                                   .arg(player.direction)
-                                                   .arg(player.frame)
-                                                   .arg(player.eyeFrame)));
-    EXPECT_EQ(art(QStringLiteral("actor:3:")), nullptr);
-    EXPECT_EQ(art(QStringLiteral("actor:5:")), nullptr);  // the bonus slot shows nothing
-    EXPECT_NE(art(QStringLiteral("actor:1:")), nullptr);
+    EXPECT_NE(renderer_->artCache().peek(HDArtKey{HDArtKey::kPlayer, player.direction, 6}), nullptr);
+    EXPECT_EQ(art(HDArtKey::kGhost, 3), nullptr);
+    EXPECT_EQ(art(HDArtKey::kBonus), nullptr);  // the bonus slot shows nothing
+    EXPECT_NE(art(HDArtKey::kGhost, 1), nullptr);
     // The player's yellow ball at (4, 5), drawn over everything.
     const QRgb ball = pixel_at(image, 4 + 10, 5 + 18);
     EXPECT_GT(qRed(ball), 150);
@@ -190,16 +202,17 @@ TEST_F(SceneTest, BonusSlotCellsByBaseAndPopupFrames) {
         frame.actors[5].frames = {{row.frame, 0}};
         show(frame);
         draw(640, 480, 1);
-        const QString key = hd_scene::actorKey(5, renderer_->actors()[5], 0);
-        ASSERT_TRUE(renderer_->artCache().contains(key));  // a transparent cell still takes its entry
-        EXPECT_EQ(!all_transparent(renderer_->artCache().value(key)), row.drawn);
+        const HDArtKey key = hd_scene::actorKey(5, renderer_->actors()[5], 0);
+        const QImage* cell = renderer_->artCache().peek(key);
+        ASSERT_NE(cell, nullptr);  // a transparent cell still takes its entry
+        EXPECT_EQ(!all_transparent(*cell), row.drawn);
     }
 }
 
 TEST_F(SceneTest, ThePopupShowsItsLabelInWhite) {
     show(kit_hd_score_popup(4));
     draw(640, 480, 4);
-    const QImage* cell = art(QStringLiteral("actor:5:"));
+    const QImage* cell = art(HDArtKey::kPopup, 4);
     ASSERT_NE(cell, nullptr);
     const QRectF text = opaque_bounds(*cell, 4, 200);
     // "200" centred on (14, 14), wider than tall.
