@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hd/layer_repaint.h"
 #include "hd/mazzle_hd_renderer.h"
 #include "hd/raster_image.h"
 #include "hd/scene_rules.h"
@@ -25,25 +26,22 @@ QRectF cell_rect(int cell) {
     return QRectF((cell % 20) * kCell, (cell / 20) * kCell, kCell, kCell);
 }
 
+QTransform scale_of(int64_t s) {
+    return QTransform::fromScale(static_cast<double>(s), static_cast<double>(s));
+}
+
 // The device pixels a rectangle of units touches at scale s, with one pixel
 // more around it for antialiasing.
 QRect device_pixels(const QRectF& units, int64_t s) {
-    const double scale = static_cast<double>(s);
-    return QRectF(units.x() * scale, units.y() * scale, units.width() * scale, units.height() * scale)
-        .toAlignedRect()
-        .adjusted(-1, -1, 1, 1);
+    return hd_layer::devicePixels(units, scale_of(s), 1);
 }
 
 // The pixels in which the pictures of two boards can differ: every cell whose
 // code changed (item and drop art stays inside its cell) and the strokes'
 // reach around each wall piece that only one of the two traces has.
-QRegion changed_pixels(const std::array<uint8_t, MazzleHDRenderer::kBoardCells>& before,
-                       const std::array<uint8_t, MazzleHDRenderer::kBoardCells>& after,
+QRegion changed_pixels(const hd_layer::Board& before, const hd_layer::Board& after,
                        const std::vector<HDWallPiece>& was, const std::vector<HDWallPiece>& now, int64_t s) {
-    QRegion region;
-    for (int i = 0; i < MazzleHDRenderer::kBoardCells; ++i)
-        if (before[static_cast<size_t>(i)] != after[static_cast<size_t>(i)])
-            region += device_pixels(cell_rect(i), s);
+    QRegion region = hd_layer::changedCells(before, after, cell_rect, scale_of(s), 1);
     const double reach = hd_walls::strokeReach(kUnit);
     const auto add_piece = [&](const HDWallPiece& piece) {
         region += device_pixels(piece.bounds.adjusted(-reach, -reach, reach, reach), s);
@@ -61,13 +59,6 @@ QRegion changed_pixels(const std::array<uint8_t, MazzleHDRenderer::kBoardCells>&
     for (size_t k = 0; k < was.size(); ++k)
         if (!kept[k]) add_piece(was[k]);
     return region;
-}
-
-// A repaint of more than half the picture costs about what a whole one does.
-bool mostly(const QRegion& region, const QRect& whole) {
-    int64_t area = 0;
-    for (const QRect& rect : region) area += static_cast<int64_t>(rect.width()) * rect.height();
-    return 2 * area > static_cast<int64_t>(whole.width()) * whole.height();
 }
 
 QString art_key(const char* kind, int value, int64_t scale) {
@@ -98,7 +89,7 @@ bool MazzleHDRenderer::prepareEditorBoard(const uint8_t* board, int64_t scale) {
     editorBoard_ = bytes;
     editorScale_ = scale;
     const QRect whole(0, 0, static_cast<int>(kBoardWidth * scale), static_cast<int>(kBoardHeight * scale));
-    if (!reusable || mostly(changed, whole)) {
+    if (!reusable || hd_layer::mostly(changed, whole)) {
         editorImage_ = hd_raster::rasterImage(
             scale, [this, scale](QPainter& p) { paintEditorLayers(p, scale, nullptr); }, kBoardWidth,
             kBoardHeight);
@@ -107,14 +98,9 @@ bool MazzleHDRenderer::prepareEditorBoard(const uint8_t* board, int64_t scale) {
     }
     editorRepainted_ = changed & whole;
     if (editorRepainted_.isEmpty()) return true;
-    QPainter painter(&editorImage_);
-    painter.setClipRegion(editorRepainted_);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(static_cast<double>(scale), static_cast<double>(scale));
-    const QRect box = editorRepainted_.boundingRect();
-    const double s = static_cast<double>(scale);
-    const QRectF near(box.x() / s, box.y() / s, box.width() / s, box.height() / s);
-    paintEditorLayers(painter, scale, &near);
+    hd_layer::repaint(
+        editorImage_, editorRepainted_, scale_of(scale),
+        [this, scale](QPainter& painter, const QRectF& near) { paintEditorLayers(painter, scale, &near); });
     return true;
 }
 

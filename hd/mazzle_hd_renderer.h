@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -214,6 +215,11 @@ class MazzleHDRenderer {
     // The device pixels of editorImage() that the last board drawing painted
     // anew: all of it after a whole render, none when the cache was reused.
     const QRegion& editorRepainted() const { return editorRepainted_; }
+    // The gameplay board layer and the pixels of it the last frame painted
+    // anew: all of it after a whole render, the changed cells after items
+    // changed, none when it was reused.
+    const QImage& boardLayer() const { return boardLayer_; }
+    const QRegion& boardRepainted() const { return boardRepainted_; }
 
     // Tests replace the tracer to count retraces or inject failures.
     void setMazeTracer(MazeTraceFunction tracer) { mazeTracer_ = tracer; }
@@ -288,14 +294,29 @@ class MazzleHDRenderer {
     QPointF pointer_;
     MazeTraceFunction mazeTracer_ = hd_maze_trace;
 
-    // Scene composition: the layers above the walls, one cached cell image
-    // per key, and the actor cell's picture.
+    // Scene composition: the gameplay scene with its caches at a raster
+    // scale, the walls' image at that scale, the board (walls and item tiles)
+    // in picture units, only the cells that reach into `near` when it is set,
+    // the layers above the board, one cached cell image per key, and the
+    // actor cell's picture.
+    void drawGameplay(QPainter& painter, const QRectF& bounds, int64_t scale);
+    void prepareWallImage(int64_t scale);
+    void paintBoard(QPainter& painter, int64_t scale, const QRectF* near);
     void drawGameplayLayers(QPainter& painter, int64_t scale);
     const QImage& cachedArt(const HDArtKey& key, int64_t scale, const std::function<void(QPainter&)>& paint);
     void paintActorCell(QPainter& painter, int slot, int phase) const;
     SceneClock clock_ = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
+    // The board layer (board_layer.cpp): the board at the exact device size
+    // of the picture's rectangle, copied to the screen opaque. False, with
+    // nothing drawn, when that rectangle does not lie on whole device pixels.
+    bool drawBoardLayer(QPainter& painter, const QRectF& bounds, int64_t scale);
+    QImage boardLayer_;
+    QTransform boardLayerTransform_;  // picture units to the layer's pixels
+    qint64 boardLayerWalls_ = 0;      // the wall image it was painted from
+    std::array<uint8_t, kBoardCells> boardLayerCells_{};
+    QRegion boardRepainted_;
     // When the snapshot began to be held over unsupported gameplay frames.
     std::optional<double> holdStart_;
     // The cells the last transient-art copy kept pixels in: only they are

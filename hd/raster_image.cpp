@@ -63,11 +63,16 @@ void composite(QPainter& painter, const QImage& image, const QRectF& rect) {
         std::abs(target.height() - image.height()) < 1e-6) {
         // Qt scales an image whenever the transform scales, even when the
         // result is the image's own size; with the transform undone the draw
-        // is a plain blend of the pixels.
+        // is a plain blend of the pixels. Smoothing is off for it: with the
+        // hint set Qt takes its generic blend path, which hands large images
+        // to its thread pool, for the same pixels.
         const QTransform world = painter.worldTransform();
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.setWorldTransform(device.inverted() * world);
         painter.drawImage(QPointF(std::round(target.x()), std::round(target.y())), image);
         painter.setWorldTransform(world);
+        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     } else {
         painter.drawImage(rect, image);
     }

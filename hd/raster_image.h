@@ -38,7 +38,8 @@ const QImage& cachedImage(QHash<QString, QImage>& cache, const QString& key, int
 
 // Draws the whole image into `rect`, source-over, at the painter's opacity
 // and interpolation. When the rectangle lands on whole device pixels at the
-// image's own size, the image is copied 1:1 without scaling (same picture).
+// image's own size, the image is copied 1:1 without scaling or smoothing
+// (same picture, and no work for Qt's thread pool).
 void composite(QPainter& painter, const QImage& image, const QRectF& rect);
 
 }  // namespace hd_raster

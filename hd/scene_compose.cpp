@@ -1,12 +1,15 @@
 // Scene composition: one HD frame. Menus are drawn as vector art directly;
-// gameplay is a stack of layers painted once per raster scale into cached
-// images (the walls, each item tile, each distinct actor appearance) and
-// composited every frame, so the vector art costs nothing while it does not
-// change.
+// gameplay is a stack of layers painted into cached images and composited
+// every frame, so the vector art costs nothing while it does not change: the
+// board layer (walls and item tiles, board_layer.cpp), then the game's
+// transient art, the figures from the art cache, the status line and the
+// message box. A warm frame allocates nothing: the painter's state is kept
+// and put back by hand instead of with save() and restore().
 #include <QPainter>
 
 #include "hd/mazzle_hd_renderer.h"
 #include "hd/paint_helpers.h"
+#include "hd/painter_state.h"
 #include "hd/raster_image.h"
 #include "hd/scene_rules.h"
 
@@ -26,35 +29,49 @@ void MazzleHDRenderer::drawSceneInBounds(QPainter& painter, const QRectF& bounds
         drawMenuInBounds(painter, bounds);
         return;
     }
-    const int64_t s = hd_raster::rasterScale(painter, bounds, kPictureWidth);
-    if (wallImage_.isNull() || rasterScale_ != s) {
-        rasterScale_ = s;
-        artCache_.clear();
-        wallImage_ = rasterImage(
-            s, [this](QPainter& p) { paintWalls(p); }, kPictureWidth, kPictureHeight);
-    }
-    painter.save();
+    drawGameplay(painter, bounds, hd_raster::rasterScale(painter, bounds, kPictureWidth));
+}
+
+void MazzleHDRenderer::prepareWallImage(int64_t scale) {
+    if (!wallImage_.isNull() && rasterScale_ == scale) return;
+    rasterScale_ = scale;
+    artCache_.clear();
+    wallImage_ = rasterImage(
+        scale, [this](QPainter& p) { paintWalls(p); }, kPictureWidth, kPictureHeight);
+}
+
+void MazzleHDRenderer::drawGameplay(QPainter& painter, const QRectF& bounds, int64_t scale) {
+    prepareWallImage(scale);
+    const hd_paint::KeptPainterState kept(painter);
+    painter.setOpacity(1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const bool layered = drawBoardLayer(painter, bounds, scale);
     painter.translate(bounds.topLeft());
     painter.scale(bounds.width() / kPictureWidth, bounds.height() / kPictureHeight);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setOpacity(1);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    composite(painter, wallImage_, kPicture);
-    drawGameplayLayers(painter, s);
-    painter.restore();
+    if (!layered) paintBoard(painter, scale, nullptr);
+    drawGameplayLayers(painter, scale);
 }
 
-void MazzleHDRenderer::drawGameplayLayers(QPainter& painter, int64_t scale) {
+void MazzleHDRenderer::paintBoard(QPainter& painter, int64_t scale, const QRectF* near) {
+    composite(painter, wallImage_, kPicture);
     const double t = tileSize_;
     for (int i = 0; i < kBoardCells; ++i) {
         const int code = board_[static_cast<size_t>(i)];
         if (!hd_scene::isItemTile(code)) continue;
+        const QRectF cell(originX_ + (i % 20) * t, originY_ + (i / 20) * t, t, t);
+        if (near != nullptr && !near->intersects(cell)) continue;
         const QImage& tile =
             cachedArt(hd_scene::tileKey(code), scale, [this, code](QPainter& p) { paintTile(p, code); });
-        composite(painter, tile, QRectF(originX_ + (i % 20) * t, originY_ + (i / 20) * t, t, t));
+        composite(painter, tile, cell);
     }
+}
+
+void MazzleHDRenderer::drawGameplayLayers(QPainter& painter, int64_t scale) {
+    const double t = tileSize_;
     // The overlay is cleared every frame and usually stays empty; scaling
     // the whole picture for a small effect would cost more than the rest.
     // A transparent margin keeps the smooth filter's edges as the whole picture's.

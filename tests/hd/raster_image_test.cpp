@@ -76,10 +76,13 @@ TEST(RasterComposite, SameDevicePixelsWhetherCopiedOneToOneOrScaled) {
         QPainter painter(&target);
         painter.scale(row.scale, row.scale);
         painter.setOpacity(0.5);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         hd_raster::composite(painter, cell, row.rect);
         const QTransform world = painter.worldTransform();
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
         painter.end();
         EXPECT_EQ(world, QTransform::fromScale(row.scale, row.scale));  // left as it was
+        EXPECT_TRUE(smooth);
         const QRgb inside = target.pixel(row.device);
         EXPECT_NEAR(qAlpha(inside), 128, 1);
         EXPECT_NEAR(qRed(inside), 128, 1);
