@@ -230,6 +230,8 @@ class MazzleHDRenderer {
     // After a supported frame, a change of screen (or of level in gameplay)
     // keeps the previous scene as the cross-fade's snapshot.
     void snapshotPreviousScene(int32_t screen, int32_t levelNumber);
+    // The scene into the snapshot's 640 x 480 picture at `scale`.
+    void drawSnapshotScene(QPainter& painter, int64_t scale);
     // Steps of the update; the bool ones answer false for an unsupported frame.
     void readHighScores(const GuestState* state);
     void readGameplayFlags(const GuestState* state);

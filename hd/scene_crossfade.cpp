@@ -11,8 +11,11 @@
 
 namespace {
 
-// The snapshot is drawn at least at scale 2, so it stays sharp on a dense screen.
-constexpr int64_t kMinSnapshotScale = 2;
+// The snapshot is drawn at the presentation's scale but at most at 2 (and at
+// 2 before anything was presented): it only fades out, over 0.18 s, scaled up
+// to the window, and at the largest scales a full-size one would cost tens of
+// megabytes and half a second.
+constexpr int64_t kMaxSnapshotScale = 2;
 
 }  // namespace
 
@@ -20,12 +23,24 @@ void MazzleHDRenderer::snapshotPreviousScene(int32_t screen, int32_t levelNumber
     if (!supportedFrame_) return;
     const bool changed = screen != screen_ || (screen == hd_screen::kGameplay && levelNumber != level_);
     if (!changed) return;
-    const int64_t s = std::max(kMinSnapshotScale, presentationScale_);
+    const int64_t s =
+        presentationScale_ >= 1 ? std::min(kMaxSnapshotScale, presentationScale_) : kMaxSnapshotScale;
     transitionImage_ = hd_raster::rasterImage(
-        s, [this](QPainter& p) { drawSceneInBounds(p, QRectF(0, 0, kPictureWidth, kPictureHeight)); },
-        kPictureWidth, kPictureHeight);
+        s, [this, s](QPainter& p) { drawSnapshotScene(p, s); }, kPictureWidth, kPictureHeight);
     transitionStart_ = clock_();
     holdStart_.reset();
+}
+
+void MazzleHDRenderer::drawSnapshotScene(QPainter& painter, int64_t scale) {
+    if (!enabled_ || !supportedFrame_) return;
+    const QRectF picture(0, 0, kPictureWidth, kPictureHeight);
+    if (screen_ != hd_screen::kGameplay) {
+        drawMenuInBounds(painter, picture);
+        return;
+    }
+    // From the caches at the scale they have: painting them again at the
+    // snapshot's scale would only make the next frame paint them back.
+    drawGameplay(painter, picture, wallImage_.isNull() ? scale : rasterScale_);
 }
 
 void MazzleHDRenderer::drawInBounds(QPainter& painter, const QRectF& bounds) {

@@ -128,19 +128,35 @@ TEST_F(SceneTest, AWallRebuildRerendersTheWallsAndEmptiesTheArtCache) {
     EXPECT_NE(tileCacheKey(47), food);
 }
 
-TEST_F(SceneTest, ASnapshotAtPresentationScaleOneRendersAtTwoAndTheNextPresentationAtOne) {
-    KitHdFrame frame = kit_hd_gameplay();
-    show(frame);
-    draw(640, 480, 1);
-    ASSERT_EQ(renderer_->presentationScale(), 1);
-    frame.levelNumber = 2;
-    show(frame);
-    EXPECT_EQ(renderer_->transitionImage().size(), QSize(1280, 960));
-    EXPECT_EQ(renderer_->rasterScale(), 2);
-    EXPECT_EQ(renderer_->wallImage().width(), 1280);
-    draw(640, 480, 1);
-    EXPECT_EQ(renderer_->rasterScale(), 1);
-    EXPECT_EQ(renderer_->wallImage().width(), 640);
+TEST_F(SceneTest, ASnapshotIsRenderedAtMostAtScaleTwoFromTheCachesAsTheyAre) {
+    const struct {
+        double width, ratio;
+        int64_t presentation;
+        QSize snapshot;
+    } rows[] = {{640, 1, 1, QSize(640, 480)},
+                {640, 2, 2, QSize(1280, 960)},
+                {1280, 2, 4, QSize(1280, 960)},
+                {1920, 2, 6, QSize(1280, 960)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.presentation);
+        KitHdFrame frame = kit_hd_gameplay();
+        show(frame);
+        draw(row.width, row.width * 0.75, row.ratio);
+        ASSERT_EQ(renderer_->presentationScale(), row.presentation);
+        const qint64 walls = renderer_->wallImage().cacheKey();
+        const qint64 food = tileCacheKey(47);
+        frame.levelNumber = static_cast<int16_t>(frame.levelNumber + 1);
+        show(frame);
+        EXPECT_EQ(renderer_->transitionImage().size(), row.snapshot);
+        // The scene's caches stay at the presentation's scale.
+        EXPECT_EQ(renderer_->rasterScale(), row.presentation);
+        EXPECT_EQ(renderer_->wallImage().cacheKey(), walls);
+        EXPECT_EQ(tileCacheKey(47), food);
+        // The snapshot shows the board: the walls' black and some bright wall pixels.
+        const QImage& snapshot = renderer_->transitionImage();
+        EXPECT_EQ(snapshot.pixel(2, 2), qRgb(0, 0, 0));
+        EXPECT_GT(mean_grey(snapshot, snapshot.width() / 640.0, QRectF(40, 30, 560, 420)), 4);
+    }
 }
 
 TEST_F(SceneTest, ItemTilesAreCachedByCodeAndPlacedOnTheBoard) {
