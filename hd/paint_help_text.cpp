@@ -3,12 +3,14 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
 #include <deque>
 #include <memory>
 
 #include "hd/paint_helpers.h"
 #include "hd/paint_menu.h"
 #include "hd/paint_menu_rules.h"
+#include "hd/text_cache.h"
 
 namespace {
 
@@ -43,14 +45,24 @@ std::unique_ptr<LaidOutText> layOut(const QPainter& painter, const QString& text
     return result;
 }
 
-// The fitted size of the last text drawn, per device resolution: fitting a
-// long text tries up to eleven layouts, while the page stays the same for
-// many frames.
-struct FittedSize {
+// The last page drawn, laid out at its fitted size: fitting a long text
+// tries up to eleven layouts, and the page stays the same for many frames,
+// so a frame over an unchanged page lays nothing out. Kept for the whole run
+// and never destroyed: fonts must not outlive the font database at exit.
+struct LaidOutPage {
     QString text;
-    int dpiX = 0, dpiY = 0;
+    double boxWidth = 0, boxHeight = 0;
+    int dpi = 0;
+    double deviceScale = 0;
     double size = 0;
+    std::unique_ptr<LaidOutText> laidOut;
+    uint64_t layouts = 0;
 };
+
+LaidOutPage& lastPage() {
+    static LaidOutPage* const page = new LaidOutPage();
+    return *page;
+}
 
 }  // namespace
 
@@ -59,15 +71,28 @@ double hd_help_text_height(const QPainter& painter, const QString& text, double 
 }
 
 void hd_draw_help_text(QPainter& painter, const QString& text, double x, double y) {
-    static FittedSize cache;
+    LaidOutPage& page = lastPage();
     const QPaintDevice* device = painter.device();
-    const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
-    if (cache.size == 0 || cache.text != text || cache.dpiX != dpiX || cache.dpiY != dpiY) {
+    const int dpi = device ? device->logicalDpiY() : 0;
+    const QTransform toDevice = painter.deviceTransform();
+    const double deviceScale = std::hypot(toDevice.m11(), toDevice.m12());
+    if (!page.laidOut || page.text != text || page.boxWidth != hd_menu::kHelpWidth ||
+        page.boxHeight != hd_menu::kHelpHeight || page.dpi != dpi || page.deviceScale != deviceScale) {
         const double size = hd_menu::fittedHelpSize(
             [&](double candidate) { return hd_help_text_height(painter, text, candidate); });
-        cache = FittedSize{text, dpiX, dpiY, size};
+        page.text = text;
+        page.boxWidth = hd_menu::kHelpWidth;
+        page.boxHeight = hd_menu::kHelpHeight;
+        page.dpi = dpi;
+        page.deviceScale = deviceScale;
+        page.size = size;
+        page.laidOut = layOut(painter, text, size);
+        ++page.layouts;
     }
-    const auto laidOut = layOut(painter, text, cache.size);
-    painter.setPen(Qt::white);
-    for (const QTextLayout& paragraph : laidOut->paragraphs) paragraph.draw(&painter, QPointF(x, y));
+    painter.setPen(hd_text::pen(Qt::white));
+    for (const QTextLayout& paragraph : page.laidOut->paragraphs) paragraph.draw(&painter, QPointF(x, y));
+}
+
+uint64_t hd_help_pages_laid_out() {
+    return lastPage().layouts;
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hd/text_cache.h"
+
 namespace hd_paint {
 
 namespace {
@@ -117,21 +119,14 @@ QPointF measured(const QPainter& painter, const QFont& font, const QString& text
 }
 
 void menuText(QPainter& painter, const QString& text, double x, double y, double size, const QColor& colour) {
-    const QFont font = menuFont(painter, size);
-    const QFontMetricsF metrics(font, painter.device());
-    const double width = metrics.horizontalAdvance(text);
-    painter.setFont(font);
-    painter.setPen(colour);
+    const hd_text::Line& line = hd_text::line(painter, hd_text::Face::kMenu, size, text);
     // The box's top sits half a line above y; the baseline is one ascent below it.
-    painter.drawText(QPointF(x - width / 2, y - metrics.height() / 2 + metrics.ascent()), text);
+    hd_text::draw(painter, line, x - line.width / 2, y - line.height / 2 + line.ascent, colour);
 }
 
 void caption(QPainter& painter, const QString& text, double x, double y, double size) {
-    const QFont font = captionFont(painter, size);
-    const QFontMetricsF metrics(font, painter.device());
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgbF(0.94f, 0.95f, 0.91f));
-    painter.drawText(QPointF(x, y + metrics.ascent()), text);
+    const hd_text::Line& line = hd_text::line(painter, hd_text::Face::kCaption, size, text);
+    hd_text::draw(painter, line, x, y + line.ascent, QColor::fromRgbF(0.94f, 0.95f, 0.91f));
 }
 
 }  // namespace hd_paint

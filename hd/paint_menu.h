@@ -34,4 +34,9 @@ void hd_paint_music(QPainter& painter, const QString& music, double y);
 // Help text layout: centred lines 560 wide, line spacing 2. Its height at
 // `size`, and the text fitted to the 560 x 328 box and drawn from (x, y).
 double hd_help_text_height(const QPainter& painter, const QString& text, double size);
+// The laid-out page is kept (key: the text, the box and the device's
+// resolution and pixel scale), so an unchanged page is not laid out again.
 void hd_draw_help_text(QPainter& painter, const QString& text, double x, double y);
+// How many times a help page has been laid out at its fitted size, for the
+// tests and benchmarks that check a frame does no layout.
+uint64_t hd_help_pages_laid_out();

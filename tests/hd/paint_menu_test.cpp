@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hd/paint_menu_rules.h"
+#include "hd/text_cache.h"
 #include "tests/hd/hd_paint_support.h"
 #include "tests/hd/hd_test_support.h"
 
@@ -234,4 +235,39 @@ TEST_F(MenuPaintTest, HelpTextIsFittedIntoItsBox) {
     const QRect next = matching(shortPage, 414, 438, is_hover_red);
     ASSERT_FALSE(next.isNull());
     EXPECT_NEAR(next.center().x(), 380, 3);
+}
+
+// The menus' lines and the help page are laid out once and kept: a frame
+// over an unchanged screen lays nothing out, whatever the pointer does, and a
+// new text, size or device scale is laid out anew.
+TEST_F(MenuPaintTest, AnUnchangedScreenLaysNoTextOutAgain) {
+    const auto at_scale = [&](double scale) {
+        return paint_raster(scale, 640, 480,
+                            [&](QPainter& p) { renderer_->drawMenuInBounds(p, QRectF(0, 0, 640, 480)); });
+    };
+    for (const char* preset : {"title-menu", "hall-of-fame", "help-long"}) {
+        SCOPED_TRACE(preset);
+        show(kit_hd_preset(preset));
+        renderer_->setPointer(QPointF(-100, -100));
+        const QImage first = renderer_picture();
+        const uint64_t lines = hd_text::layoutsMade(), pages = hd_help_pages_laid_out();
+        renderer_->setPointer(QPointF(320, 253));  // a hovered label changes colour only
+        renderer_picture();
+        renderer_->setPointer(QPointF(-100, -100));
+        const QImage again = renderer_picture();
+        EXPECT_EQ(hd_text::layoutsMade(), lines);
+        EXPECT_EQ(hd_help_pages_laid_out(), pages);
+        EXPECT_EQ(again, first);
+        at_scale(2);  // another device scale: its own layouts
+        EXPECT_GT(hd_text::layoutsMade(), lines);
+        if (std::string(preset) == "help-long") {
+            EXPECT_EQ(hd_help_pages_laid_out(), pages + 1);
+        }
+        EXPECT_LE(hd_text::cachedLines(), hd_text::kCapacity);
+    }
+    // Another help page is laid out again.
+    show(kit_hd_help_page(0));
+    const uint64_t pages = hd_help_pages_laid_out();
+    renderer_picture();
+    EXPECT_EQ(hd_help_pages_laid_out(), pages + 1);
 }
