@@ -88,6 +88,8 @@ void MazzleHDRenderer::updateWithState(const GuestState* state) {
     hudLevel_ = guestString(state, game_globals::hudLevel.address, game_globals::hudLevel.size, false);
     hudFood_ = guestString(state, game_globals::hudFood.address, game_globals::hudFood.size, false);
     hudLives_ = guestString(state, game_globals::hudLives.address, game_globals::hudLives.size, false);
+    // The status line's middle text, composed here rather than in every frame.
+    hudFoodAndLives_ = QStringLiteral("%1 %2").arg(hudFood_, hudLives_);
     hudScore_ = guestString(state, game_globals::hudScore.address, game_globals::hudScore.size, false);
     // 14. and 15.
     if (!readActors(state)) return;

@@ -245,6 +245,7 @@ class MazzleHDRenderer {
     QString hudLevel_;
     QString hudFood_;
     QString hudLives_;
+    QString hudFoodAndLives_;  // "food lives", as the status line shows it
     QString hudScore_;
     QString music_;
     int32_t screen_ = 0;

@@ -31,6 +31,7 @@ std::unique_ptr<LaidOutText> layOut(const QPainter& painter, const QString& text
     for (const QString& paragraph : hd_menu::paragraphs(text)) {
         QTextLayout& layout = result->paragraphs.emplace_back(paragraph, plain, painter.device());
         layout.setTextOption(option);
+        layout.setCacheEnabled(true);  // keeps the shaped glyphs for drawing
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             if (!first) y += kLineSpacing;

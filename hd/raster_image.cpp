@@ -12,6 +12,29 @@ bool whole(double value) {
     return std::abs(value - std::round(value)) < 1e-6;
 }
 
+// Qt's raster engine hands a blend of 96 spans or more to its thread pool,
+// and an antialiased scaled image gives up to three spans a row. Drawn in
+// bands of whole device rows, each with the matching part of the image, the
+// blends stay small and run on this thread; the pixels are the same, since
+// each band maps the image exactly as the whole draw does.
+constexpr double kBandRows = 24;
+
+void drawInBands(QPainter& painter, const QImage& image, const QRectF& rect, const QRectF& target) {
+    const double unitsPerRow = rect.height() / target.height();
+    const double imageRowsPerUnit = image.height() / rect.height();
+    double top = target.top();
+    while (top < target.bottom()) {
+        const double next = std::min(std::floor(top) + kBandRows, target.bottom());
+        const double y0 = rect.top() + (top - target.top()) * unitsPerRow;
+        const double y1 =
+            next == target.bottom() ? rect.bottom() : rect.top() + (next - target.top()) * unitsPerRow;
+        painter.drawImage(
+            QRectF(rect.left(), y0, rect.width(), y1 - y0), image,
+            QRectF(0, (y0 - rect.top()) * imageRowsPerUnit, image.width(), (y1 - y0) * imageRowsPerUnit));
+        top = next;
+    }
+}
+
 }  // namespace
 
 int64_t rasterScale(double devicePixelsPerUnit, double boundsWidth, double logicalWidth) {
@@ -73,6 +96,8 @@ void composite(QPainter& painter, const QImage& image, const QRectF& rect) {
         painter.drawImage(QPointF(std::round(target.x()), std::round(target.y())), image);
         painter.setWorldTransform(world);
         if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    } else if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0) {
+        drawInBands(painter, image, rect, target);
     } else {
         painter.drawImage(rect, image);
     }

@@ -90,7 +90,7 @@ void MazzleHDRenderer::drawGameplayLayers(QPainter& painter, int64_t scale) {
     }
     // The status line under the board.
     hd_paint::caption(painter, hudLevel_, 38, 453, 10);
-    hd_paint::caption(painter, QStringLiteral("%1 %2").arg(hudFood_, hudLives_), 216, 453, 10);
+    hd_paint::caption(painter, hudFoodAndLives_, 216, 453, 10);
     hd_paint::caption(painter, hudScore_, 414, 453, 10);
     paintMusicAtY(painter, 2);
     paintTransition(painter);

@@ -59,6 +59,8 @@ std::unique_ptr<Line> layOut(const QPainter& painter, Face face, double size, co
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     made->layout.setTextOption(option);
+    // Keeps the shaped glyphs after endLayout(), so drawing shapes nothing.
+    made->layout.setCacheEnabled(true);
     made->layout.beginLayout();
     QTextLine line = made->layout.createLine();
     if (line.isValid()) line.setPosition(QPointF(0, 0));

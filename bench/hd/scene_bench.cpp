@@ -1,13 +1,20 @@
 // Frame benchmarks of the HD scene: the full kit board with all six figures
 // (a bonus item in the sixth slot) and the status line, drawn as the game view
-// draws it, warm (every cache filled) and cold (walls traced and painted
-// again, art cache empty); and the level editor's canvas and palette.
+// draws it, warm (every cache filled), after one item is eaten, and cold
+// (walls traced and painted again, art cache empty); and the level editor's
+// canvas and palette. The warm frames report, per frame of the renderer's
+// drawing, the heap blocks allocated, the tasks handed to Qt's thread pool,
+// and how many times one memcpy of the frame's device pixels the frame takes.
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "bench/hd/heap_and_pool_counters.h"
 #include "hd/mazzle_hd_renderer.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/hd_geometry_writer.h"
@@ -24,10 +31,50 @@ QImage window_image(int width, int height, int ratio) {
     return image;
 }
 
-// One presented frame: a painter on the window and the renderer's drawing.
-void present(MazzleHDRenderer& renderer, QImage& window) {
+struct FrameCounts {
+    uint64_t heap = 0;
+    uint64_t pool = 0;
+};
+
+// One presented frame: a painter on the window (as the view makes one for
+// each paint) and the renderer's drawing, whose allocations and thread-pool
+// tasks are counted.
+void present(MazzleHDRenderer& renderer, QImage& window, FrameCounts* counts = nullptr) {
     QPainter painter(&window);
+    const uint64_t heap = heap_allocations(), pool = thread_pool_starts();
     renderer.drawInBounds(painter, QRectF(QPointF(0, 0), window.deviceIndependentSize()));
+    if (counts) {
+        counts->heap += heap_allocations() - heap;
+        counts->pool += thread_pool_starts() - pool;
+    }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The quickest of a few copies of the window's pixels, in seconds.
+double memcpy_seconds(const QImage& window) {
+    std::vector<uchar> target(static_cast<size_t>(window.sizeInBytes()));
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(target.data(), window.constBits(), target.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, seconds_since(start));
+    }
+    return best;
+}
+
+void report_frames(benchmark::State& state, const FrameCounts& counts, double frameSeconds,
+                   const QImage& window) {
+    const auto per_frame = benchmark::Counter::kAvgIterations;
+    state.counters["allocations"] = benchmark::Counter(double(counts.heap), per_frame);
+    state.counters["pool_tasks"] = benchmark::Counter(double(counts.pool), per_frame);
+    const double copy = memcpy_seconds(window);
+    state.counters["memcpy_us"] = copy * 1e6;
+    state.counters["x_memcpy"] = frameSeconds / double(state.iterations()) / copy;
 }
 
 struct GameplayScene {
@@ -46,13 +93,54 @@ void BM_SceneFrameWarm(benchmark::State& state) {
     QImage window = window_image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                                  static_cast<int>(state.range(2)));
     present(*scene.renderer, window);
-    for (auto _ : state) present(*scene.renderer, window);
+    present(*scene.renderer, window);
+    FrameCounts counts;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) present(*scene.renderer, window, &counts);
+    const double elapsed = seconds_since(start);
     state.counters["scale"] = static_cast<double>(scene.renderer->rasterScale());
+    report_frames(state, counts, elapsed, window);
 }
 BENCHMARK(BM_SceneFrameWarm)
     ->Args({640, 480, 1})
     ->Args({640, 480, 2})
     ->Args({960, 720, 1})
+    ->Args({1024, 768, 1})
+    ->Args({1280, 960, 1})
+    ->Args({1280, 960, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// A frame right after one food item is eaten (and, every other frame, put
+// back): the board layer repaints that cell only.
+void BM_SceneFrameAfterItemEaten(benchmark::State& state) {
+    GameplayScene scene;
+    KitHdFrame eaten = kit_hd_bonus(2, 0);
+    const auto food = std::find(eaten.board.begin(), eaten.board.end(), kKitFoodCode);
+    if (food == eaten.board.end()) state.SkipWithError("no food on the board");
+    *food = 0;
+    GuestMemoryFixture after;
+    kit_write_hd_frame(after, eaten);
+    QImage window = window_image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                 static_cast<int>(state.range(2)));
+    present(*scene.renderer, window);
+    bool atePrevious = false;
+    FrameCounts counts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        atePrevious = !atePrevious;
+        scene.renderer->updateWithState(atePrevious ? &after.state() : &scene.memory.state());
+        state.ResumeTiming();
+        present(*scene.renderer, window, &counts);
+    }
+    if (scene.renderer->boardRepainted().boundingRect().width() > window.width() / 4)
+        state.SkipWithError("more than the eaten cell was repainted");
+    state.counters["allocations"] =
+        benchmark::Counter(double(counts.heap), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SceneFrameAfterItemEaten)
+    ->Args({640, 480, 1})
+    ->Args({960, 720, 1})
+    ->Args({1280, 960, 1})
     ->Args({1280, 960, 2})
     ->Unit(benchmark::kMillisecond);
 

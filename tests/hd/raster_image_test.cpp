@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QRadialGradient>
 #include <cmath>
 #include <limits>
 
 #include "tests/hd/scene_test_support.h"
+#include "tests/kit/qt/image_difference.h"
 
 namespace {
 
@@ -108,4 +111,44 @@ TEST(RasterCache, PaintsOnceAKeyAndFilesTheImageUnderIt) {
     hd_raster::cachedImage(cache, QStringLiteral("b"), 2, red, 4, 4);
     EXPECT_EQ(paints, 2);
     EXPECT_EQ(cache.value(QStringLiteral("b")).size(), QSize(8, 8));
+}
+
+// Scaled composites are drawn in bands of device rows (so Qt keeps each blend
+// on this thread); the picture is the one a single scaled draw gives.
+TEST(RasterComposite, ScaledCompositesDrawnInBandsAreTheSingleDrawsPicture) {
+    QImage art(112, 112, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    {
+        QPainter painter(&art);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(QRadialGradient(QPointF(40, 40), 80, QPointF(30, 30)));
+        painter.setPen(QPen(QColor(250, 200, 20), 3));
+        painter.drawEllipse(QRectF(2, 0, 108, 112));  // reaching the top and bottom edges
+    }
+    const struct {
+        double scale;
+        QRectF rect;
+    } rows[] = {{1.6, QRectF(3.3, 7.1, 28, 28)},
+                {1.5, QRectF(10, 11, 28, 28)},
+                {3.75, QRectF(0.2, 0.7, 28, 28)},
+                {0.9, QRectF(5, 5, 40, 56)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scale);
+        const auto drawn = [&](bool banded) {
+            QImage target(240, 240, QImage::Format_ARGB32_Premultiplied);
+            target.fill(QColor(20, 40, 60));
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.scale(row.scale, row.scale);
+            if (banded) {
+                hd_raster::composite(painter, art, row.rect);
+            } else {
+                painter.drawImage(row.rect, art);
+            }
+            return target;
+        };
+        const ImageDifference d = image_difference(drawn(true), drawn(false));
+        EXPECT_LE(d.largest, 1);
+    }
 }
