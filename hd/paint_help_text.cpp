@@ -15,6 +15,7 @@
 namespace {
 
 constexpr double kLineSpacing = 2;
+constexpr double kPictureBottom = 480;  // the menu screen's height in units
 
 struct LaidOutText {
     std::deque<QTextLayout> paragraphs;  // QTextLayout can neither be copied nor moved
@@ -91,7 +92,12 @@ void hd_draw_help_text(QPainter& painter, const QString& text, double x, double 
         ++page.layouts;
     }
     painter.setPen(hd_text::pen(Qt::white));
-    for (const QTextLayout& paragraph : page.laidOut->paragraphs) paragraph.draw(&painter, QPointF(x, y));
+    // A text too long even at the smallest size runs on below its box; what
+    // lies wholly below the picture would not show, so it is not drawn.
+    for (const QTextLayout& paragraph : page.laidOut->paragraphs) {
+        if (y + paragraph.boundingRect().top() >= kPictureBottom) break;
+        paragraph.draw(&painter, QPointF(x, y));
+    }
 }
 
 uint64_t hd_help_pages_laid_out() {

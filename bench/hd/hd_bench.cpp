@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <memory>
+#include <string>
 
 #include "hd/mazzle_hd_renderer.h"
+#include "hd/paint_menu.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/hd_guest_frame.h"
@@ -82,6 +84,35 @@ void paintMenuPreset(benchmark::State& state, const char* preset) {
     }
     benchmark::DoNotOptimize(picture.constBits());
 }
+// A warm menu frame over a help page of 64 KB of text: the page is laid out
+// at its fitted size once, before timing, and never again.
+void BM_HelpPage64KBWarmFrame(benchmark::State& state) {
+    std::string page;
+    for (int paragraph = 0; page.size() < 64 * 1024; ++paragraph)
+        page += "Paragraph " + std::to_string(paragraph) +
+                ": eat every dot in the maze, keep away from the four chasers, and take the fruit when it "
+                "shows for the points it gives.\n";
+    const std::string json = kit_geometry_json(kit_tile_masks(), {page}, {"Long page"});
+    auto renderer = MazzleHDRenderer::withGeometry(QByteArray(json.data(), qsizetype(json.size())), nullptr);
+    GuestMemoryFixture memory;
+    kit_write_hd_frame(memory, kit_hd_help_page(0));
+    if (!renderer) return state.SkipWithError("asset refused");
+    renderer->updateWithState(&memory.state());
+    if (!renderer->supportedFrame()) return state.SkipWithError("help page unsupported");
+    QImage picture(640, 480, QImage::Format_ARGB32_Premultiplied);
+    const auto draw = [&] {
+        QPainter painter(&picture);
+        renderer->drawMenuInBounds(painter, QRectF(0, 0, 640, 480));
+    };
+    draw();
+    const uint64_t layouts = hd_help_pages_laid_out();
+    for (auto _ : state) draw();
+    state.counters["page_layouts"] =
+        benchmark::Counter(double(hd_help_pages_laid_out() - layouts), benchmark::Counter::kAvgIterations);
+    state.counters["page_bytes"] = double(page.size());
+}
+BENCHMARK(BM_HelpPage64KBWarmFrame)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(paintMenuPreset, TitleMenu, "title-menu")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(paintMenuPreset, HallOfFame, "hall-of-fame")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(paintMenuPreset, HelpLongPage, "help-long")->Unit(benchmark::kMillisecond);

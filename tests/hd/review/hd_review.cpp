@@ -1,5 +1,5 @@
 // hd_review: renders every HD state of the kit's presets as PNGs for a person
-// to look at, at 640 x 480 on a 1x display and at 1,280 x 960 on a 2x display
+// to look at, at 640 x 480 and 960 x 720 on a 1x display and at 1,280 x 960 on a 2x display
 // (raster scale 4), over a stand-in for the game's own picture, so an
 // unsupported frame shows that stand-in as the player would. Headless.
 //   hd_review <folder>
@@ -29,7 +29,10 @@ struct Display {
     double width, height, ratio;
 };
 
-constexpr Display kDisplays[] = {{"640x480", 640, 480, 1}, {"1280x960@2x", 1280, 960, 2}};
+// 960 x 720 is not a whole multiple of the picture: the board layer is
+// painted from scaled raster caches there.
+constexpr Display kDisplays[] = {
+    {"640x480", 640, 480, 1}, {"960x720", 960, 720, 1}, {"1280x960@2x", 1280, 960, 2}};
 
 // The kit's gameplay frame moved to another board geometry: tile size 20,
 // the board centred, the figures placed in the same cells.
