@@ -11,6 +11,7 @@
 
 #include "hd/layer_repaint.h"
 #include "hd/mazzle_hd_renderer.h"
+#include "hd/raster_image.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ const QRectF kPicture(0, 0, MazzleHDRenderer::kPictureWidth, MazzleHDRenderer::k
 // Antialiased edges and the smooth filter reach a pixel beyond a cell's
 // rectangle; one more covers the rounding of fractional edges.
 constexpr int kCellMargin = 2;
-
-bool whole(double value) {
-    return std::abs(value - std::round(value)) < 1e-6;
-}
 
 }  // namespace
 
@@ -35,7 +32,8 @@ bool MazzleHDRenderer::drawBoardLayer(QPainter& painter, const QRectF& bounds, i
     // A layer only where it covers whole device pixels: elsewhere its edges
     // would be partly transparent and the copy would not be opaque.
     if (picture.type() > QTransform::TxScale || picture.m11() <= 0 || picture.m22() <= 0 ||
-        !whole(target.left()) || !whole(target.top()) || !whole(target.right()) || !whole(target.bottom()))
+        !hd_raster::onPixelEdge(target.left()) || !hd_raster::onPixelEdge(target.top()) ||
+        !hd_raster::onPixelEdge(target.right()) || !hd_raster::onPixelEdge(target.bottom()))
         return false;
     const QRect area(
         static_cast<int>(std::lround(target.left())), static_cast<int>(std::lround(target.top())),

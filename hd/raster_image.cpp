@@ -8,10 +8,6 @@ namespace hd_raster {
 
 namespace {
 
-bool whole(double value) {
-    return std::abs(value - std::round(value)) < 1e-6;
-}
-
 // Qt's raster engine hands a blend of 96 spans or more to its thread pool,
 // and an antialiased scaled image gives up to three spans a row. Drawn in
 // bands of whole device rows, each with the matching part of the image, the
@@ -36,6 +32,10 @@ void drawInBands(QPainter& painter, const QImage& image, const QRectF& rect, con
 }
 
 }  // namespace
+
+bool onPixelEdge(double deviceCoordinate) {
+    return std::abs(deviceCoordinate - std::round(deviceCoordinate)) < 1e-6;
+}
 
 int64_t rasterScale(double devicePixelsPerUnit, double boundsWidth, double logicalWidth) {
     const double wanted = devicePixelsPerUnit * boundsWidth / logicalWidth;
@@ -81,8 +81,9 @@ void composite(QPainter& painter, const QImage& image, const QRectF& rect) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QTransform device = painter.deviceTransform();
     const QRectF target = device.mapRect(rect);
-    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0 && whole(target.x()) &&
-        whole(target.y()) && std::abs(target.width() - image.width()) < 1e-6 &&
+    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0 &&
+        onPixelEdge(target.x()) && onPixelEdge(target.y()) &&
+        std::abs(target.width() - image.width()) < 1e-6 &&
         std::abs(target.height() - image.height()) < 1e-6) {
         // Qt scales an image whenever the transform scales, even when the
         // result is the image's own size; with the transform undone the draw

@@ -18,6 +18,9 @@ namespace hd_raster {
 inline constexpr int64_t kMinScale = 1;
 inline constexpr int64_t kMaxScale = 6;
 
+// Whether a device coordinate lies on a pixel edge (within rounding).
+bool onPixelEdge(double deviceCoordinate);
+
 // ceil(devicePixelsPerUnit x boundsWidth / logicalWidth), limited to 1..6
 // before it becomes an integer (anything not a number counts as 1).
 int64_t rasterScale(double devicePixelsPerUnit, double boundsWidth, double logicalWidth);
