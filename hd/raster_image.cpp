@@ -15,20 +15,25 @@ namespace {
 // each band maps the image exactly as the whole draw does.
 constexpr double kBandRows = 24;
 
-void drawInBands(QPainter& painter, const QImage& image, const QRectF& rect, const QRectF& target) {
+void drawInBands(QPainter& painter, const QImage& image, const QRectF& rect, const QRectF& source,
+                 const QRectF& target) {
     const double unitsPerRow = rect.height() / target.height();
-    const double imageRowsPerUnit = image.height() / rect.height();
+    const double sourceRowsPerUnit = source.height() / rect.height();
     double top = target.top();
     while (top < target.bottom()) {
         const double next = std::min(std::floor(top) + kBandRows, target.bottom());
         const double y0 = rect.top() + (top - target.top()) * unitsPerRow;
         const double y1 =
             next == target.bottom() ? rect.bottom() : rect.top() + (next - target.top()) * unitsPerRow;
-        painter.drawImage(
-            QRectF(rect.left(), y0, rect.width(), y1 - y0), image,
-            QRectF(0, (y0 - rect.top()) * imageRowsPerUnit, image.width(), (y1 - y0) * imageRowsPerUnit));
+        painter.drawImage(QRectF(rect.left(), y0, rect.width(), y1 - y0), image,
+                          QRectF(source.left(), source.top() + (y0 - rect.top()) * sourceRowsPerUnit,
+                                 source.width(), (y1 - y0) * sourceRowsPerUnit));
         top = next;
     }
+}
+
+bool positiveScale(const QTransform& device) {
+    return device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0;
 }
 
 }  // namespace
@@ -97,12 +102,21 @@ void composite(QPainter& painter, const QImage& image, const QRectF& rect) {
         painter.drawImage(QPointF(std::round(target.x()), std::round(target.y())), image);
         painter.setWorldTransform(world);
         if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    } else if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0) {
-        drawInBands(painter, image, rect, target);
+    } else if (positiveScale(device)) {
+        drawInBands(painter, image, rect, QRectF(image.rect()), target);
     } else {
         painter.drawImage(rect, image);
     }
     if (mode != QPainter::CompositionMode_SourceOver) painter.setCompositionMode(mode);
+}
+
+void drawPart(QPainter& painter, const QImage& image, const QRectF& rect, const QRectF& source) {
+    const QTransform device = painter.deviceTransform();
+    if (positiveScale(device)) {
+        drawInBands(painter, image, rect, source, device.mapRect(rect));
+    } else {
+        painter.drawImage(rect, image, source);
+    }
 }
 
 }  // namespace hd_raster

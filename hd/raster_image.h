@@ -45,4 +45,9 @@ const QImage& cachedImage(QHash<QString, QImage>& cache, const QString& key, int
 // (same picture, and no work for Qt's thread pool).
 void composite(QPainter& painter, const QImage& image, const QRectF& rect);
 
+// Draws the `source` part of the image into `rect` as QPainter::drawImage
+// does, in bands of device rows where the transform only scales, so that Qt
+// keeps the work on this thread (composite() draws scaled images the same way).
+void drawPart(QPainter& painter, const QImage& image, const QRectF& rect, const QRectF& source);
+
 }  // namespace hd_raster

@@ -77,7 +77,7 @@ void MazzleHDRenderer::drawGameplayLayers(QPainter& painter, int64_t scale) {
     // A transparent margin keeps the smooth filter's edges as the whole picture's.
     if (!transientArtBox_.isEmpty() && !transientArt_.isNull()) {
         const QRectF box = QRectF(transientArtBox_.adjusted(-1, -1, 1, 1)) & kPicture;
-        painter.drawImage(box, transientArt_, box);
+        hd_raster::drawPart(painter, transientArt_, box, box);
     }
     // The player last, on top of the others.
     for (int slot = static_cast<int>(actors_.size()) - 1; slot >= 0; --slot) {

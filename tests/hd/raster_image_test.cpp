@@ -113,8 +113,8 @@ TEST(RasterCache, PaintsOnceAKeyAndFilesTheImageUnderIt) {
     EXPECT_EQ(cache.value(QStringLiteral("b")).size(), QSize(8, 8));
 }
 
-// Scaled composites are drawn in bands of device rows (so Qt keeps each blend
-// on this thread); the picture is the one a single scaled draw gives.
+// Scaled composites and parts are drawn in bands of device rows (so Qt keeps
+// each blend on this thread); the picture is the one a single scaled draw gives.
 TEST(RasterComposite, ScaledCompositesDrawnInBandsAreTheSingleDrawsPicture) {
     QImage art(112, 112, QImage::Format_ARGB32_Premultiplied);
     art.fill(Qt::transparent);
@@ -150,5 +150,22 @@ TEST(RasterComposite, ScaledCompositesDrawnInBandsAreTheSingleDrawsPicture) {
         };
         const ImageDifference d = image_difference(drawn(true), drawn(false));
         EXPECT_LE(d.largest, 1);
+        // A part of the image, as the transient overlay is drawn.
+        const QRectF source(10, 21, 60, 50);
+        const auto part = [&](bool banded) {
+            QImage target(240, 240, QImage::Format_ARGB32_Premultiplied);
+            target.fill(QColor(20, 40, 60));
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.scale(row.scale, row.scale);
+            if (banded) {
+                hd_raster::drawPart(painter, art, row.rect, source);
+            } else {
+                painter.drawImage(row.rect, art, source);
+            }
+            return target;
+        };
+        EXPECT_LE(image_difference(part(true), part(false)).largest, 1);
     }
 }
