@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "tests/hd/scene_test_support.h"
@@ -134,38 +135,26 @@ TEST(RasterComposite, ScaledCompositesDrawnInBandsAreTheSingleDrawsPicture) {
                 {0.9, QRectF(5, 5, 40, 56)}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.scale);
-        const auto drawn = [&](bool banded) {
+        const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
             QImage target(240, 240, QImage::Format_ARGB32_Premultiplied);
             target.fill(QColor(20, 40, 60));
             QPainter painter(&target);
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
             painter.scale(row.scale, row.scale);
-            if (banded) {
-                hd_raster::composite(painter, art, row.rect);
-            } else {
-                painter.drawImage(row.rect, art);
-            }
+            draw(painter);
             return target;
         };
-        const ImageDifference d = image_difference(drawn(true), drawn(false));
-        EXPECT_LE(d.largest, 1);
+        const QImage whole = drawn([&](QPainter& p) { p.drawImage(row.rect, art); });
+        EXPECT_LE(image_difference(drawn([&](QPainter& p) { hd_raster::composite(p, art, row.rect); }), whole)
+                      .largest,
+                  1);
         // A part of the image, as the transient overlay is drawn.
         const QRectF source(10, 21, 60, 50);
-        const auto part = [&](bool banded) {
-            QImage target(240, 240, QImage::Format_ARGB32_Premultiplied);
-            target.fill(QColor(20, 40, 60));
-            QPainter painter(&target);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.scale(row.scale, row.scale);
-            if (banded) {
-                hd_raster::drawPart(painter, art, row.rect, source);
-            } else {
-                painter.drawImage(row.rect, art, source);
-            }
-            return target;
-        };
-        EXPECT_LE(image_difference(part(true), part(false)).largest, 1);
+        const QImage part = drawn([&](QPainter& p) { p.drawImage(row.rect, art, source); });
+        EXPECT_LE(
+            image_difference(drawn([&](QPainter& p) { hd_raster::drawPart(p, art, row.rect, source); }), part)
+                .largest,
+            1);
     }
 }
