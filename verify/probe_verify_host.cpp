@@ -1,5 +1,8 @@
 #include "verify/probe_verify_host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QtGlobal>
 
 #include "app/host/probe_audio.h"
@@ -10,6 +13,7 @@
 #include "app/runtime_root/bundle.h"
 #include "app/runtime_root/whole_file.h"
 #include "app/view/probe_view.h"
+#include "platform/file_system_seam.h"
 #include "session/exploration.h"
 #include "session/input_mailbox.h"
 #include "session/level_catalog.h"
@@ -51,7 +55,9 @@ class ProbeVerifyHost : public VerifyHost {
                 &host_._nativeTestUS,
                 &host_._nativeInitialPreferences,
                 &host_._nativeOriginalLevel,
-                &host_._nativeTestTile};
+                &host_._nativeTestTile,
+                &host_._storageScoresBefore,
+                &host_._nativeCountsAtPlay};
     }
     LongPlayFields longPlay() override {
         ProbeHost& h = host_;
@@ -114,7 +120,15 @@ class ProbeVerifyHost : public VerifyHost {
     const QImage& viewBitmap() const override { return host_._view->bitmap; }
     void captureNamed(const QString& name) override { host_.captureNamed(name); }
     bool writeReport(const QString& name, const QByteArray& bytes) override {
-        return !host_._reports.isEmpty() && write_report_file(host_._reports, name, bytes);
+        return host_.writeReport(name, bytes);
+    }
+
+    bool reportPresent(const QString& name) const override {
+        struct stat status {};
+        return !host_._reports.isEmpty() &&
+               host_fs().fstatat(AT_FDCWD, (host_._reports + u'/' + name).toUtf8().constData(), &status,
+                                 AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(status.st_mode);
     }
 
     QImage readCapture(const QString& name) const override {
@@ -167,7 +181,9 @@ class ProbeVerifyHost : public VerifyHost {
                                                  reinterpret_cast<const uint8_t*>(data.constData()),
                                                  static_cast<uint64_t>(data.size()), &index);
     }
-    bool levelCopyExists(const char* name) const override { return level_copy_exists(host_._prefsFD, name); }
+    bool readLevelCopy(const char* name, QByteArray* bytes) const override {
+        return read_level_copy(host_._prefsFD, name, bytes);
+    }
 
     void savePreferences() override { host_.savePreferences(); }
     uint32_t runNativeRoutine(uint32_t routine, uint32_t first, uint32_t second) override {
@@ -182,7 +198,7 @@ class ProbeVerifyHost : public VerifyHost {
         return false;
     }
     QByteArray environment(const char* name) const override { return qgetenv(name); }
-    void terminate() override { host_.terminate(); }
+    void terminate() override { host_.finishVerification(); }
     bool terminating() const override { return host_._terminating || host_._failed; }
 
   private:

@@ -10,6 +10,7 @@
 #include "verify/verify_parameters.h"
 #include "verify/verify_plain_input.h"
 #include "verify/verify_quit.h"
+#include "verify/verify_report_files.h"
 #include "verify/verify_session_report.h"
 #include "verify/verify_storage.h"
 
@@ -74,4 +75,12 @@ void VerifyHarness::writeSessionReport(const QString& name, uint64_t elapsedUS) 
         write_session_report(host_, name, elapsedUS);
     } catch (const std::exception&) {
     }
+}
+
+QString VerifyHarness::verdictReport() const {
+    return verify_verdict_report(host_);
+}
+
+bool VerifyHarness::writesReport(const QString& name) const {
+    return verify_writes_report(host_, name);
 }

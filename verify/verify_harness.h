@@ -37,6 +37,8 @@ class VerifyHarness : public ProbeHarness {
     void verifyStorage() override;
     void verifyNativePanels(uint64_t elapsedUS) override;
     void writeSessionReport(const QString& name, uint64_t elapsedUS) override;
+    QString verdictReport() const override;
+    bool writesReport(const QString& name) const override;
 
   private:
     void run(const VerifyCheck& check, const char* name, uint64_t elapsedUS);

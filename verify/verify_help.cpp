@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint64_t kLimitUS = 15000000;
+const QString kLimitMessage = QStringLiteral("Navegação da ajuda excedeu o tempo limite");
 constexpr uint64_t kClickUS = 200000;
 constexpr uint64_t kStageStepUS = 400000;
 constexpr uint64_t kStageBaseUS = 800000;
@@ -38,8 +39,7 @@ HelpState read_help(const GuestState& guest) {
     return {int32_t(pageCount), int32_t(page), int32_t(screen)};
 }
 
-void finish(VerifyHost& host, const HelpState& help) {
-    require(help.screen == game_screen::kTitleMenu, QStringLiteral("A ajuda não voltou ao menu principal"));
+void finish(VerifyHost& host) {
     // Written only when every requirement held, so its content is fixed.
     const QJsonObject report{{"pages", kPages},
                              {"all_pages_rendered", true},
@@ -49,25 +49,56 @@ void finish(VerifyHost& host, const HelpState& help) {
     host.terminate();
 }
 
-// Stage s >= 1 reads the page variables and acts on them.
-void page_stage(VerifyHost& host, uint32_t& stage) {
-    const HelpState help = read_help(host.guest());
-    require(help.pageCount == kPages, QStringLiteral("Contagem incorreta das páginas de ajuda"));
+// What stage s >= 1 waits for: the state the click before it leads to
+// (the help screen's first page after the title menu's item, the next page
+// after Next, ...). Until the game has taken that click it still shows the
+// state before it, and the stage waits; any other state is a fault.
+struct Expectation {
+    bool reached;
+    bool unchanged;  // the game still shows what it showed before the click
+    QString failure;
+};
+
+Expectation expectation(uint32_t stage, const HelpState& help) {
+    const bool onHelp = help.screen == game_screen::kHelpPages;
     if (stage <= uint32_t(kPages)) {
         const int32_t expected = int32_t(stage) - 1;
-        require(help.page == expected,
-                QStringLiteral("Página esperada %1, observada %2").arg(expected).arg(help.page));
+        return {help.page == expected && (stage > 1 || onHelp),
+                stage == 1 ? !onHelp : help.page == expected - 1,
+                QStringLiteral("Página esperada %1, observada %2").arg(expected).arg(help.page)};
+    }
+    if (stage == kNextWrapStage)
+        return {help.page == 0, help.page == kPages - 1, QStringLiteral("Next não voltou à primeira página")};
+    if (stage == kPreviousWrapStage)
+        return {help.page == kPages - 1, help.page == 0, QStringLiteral("Prev não voltou à última página")};
+    return {help.screen == game_screen::kTitleMenu, onHelp,
+            QStringLiteral("A ajuda não voltou ao menu principal")};
+}
+
+// Stage s >= 1, once its time has come: reads the page variables, waits
+// for the state it expects up to the check's limit, then acts.
+void page_stage(VerifyHost& host, uint32_t& stage, bool late) {
+    const HelpState help = read_help(host.guest());
+    require(help.pageCount == kPages, QStringLiteral("Contagem incorreta das páginas de ajuda"));
+    const Expectation expected = expectation(stage, help);
+    if (!expected.reached) {
+        if (expected.unchanged && !late) return;
+        // At the limit a click the game never took fails where it shows; a
+        // help screen that never opened is the limit's own failure.
+        require(!(expected.unchanged && stage == 1), kLimitMessage);
+        require(false, expected.failure);
+    }
+    require(!late, kLimitMessage);
+    if (stage <= uint32_t(kPages)) {
         if (stage == 1) host.captureNamed(QStringLiteral("help-first.png"));
         if (stage == uint32_t(kPages)) host.captureNamed(QStringLiteral("help-last.png"));
         host.postTestClick(kNext);
     } else if (stage == kNextWrapStage) {
-        require(help.page == 0, QStringLiteral("Next não voltou à primeira página"));
         host.postTestClick(kPrevious);
     } else if (stage == kPreviousWrapStage) {
-        require(help.page == kPages - 1, QStringLiteral("Prev não voltou à última página"));
         host.postTestClick(kMenu);
     } else {
-        return finish(host, help);
+        return finish(host);
     }
     ++stage;
 }
@@ -75,14 +106,17 @@ void page_stage(VerifyHost& host, uint32_t& stage) {
 }  // namespace
 
 void verify_help(VerifyHost& host, uint64_t elapsedUS) {
-    require(elapsedUS < kLimitUS, QStringLiteral("Navegação da ajuda excedeu o tempo limite"));
+    const bool late = elapsedUS >= kLimitUS;
     uint32_t& stage = *host.state().stage;
-    if (stage == 0) {
-        if (elapsedUS > kClickUS) {
+    // A stage acts at its time at the earliest, and then as soon as the game
+    // shows what it expects.
+    if (stage == 0 || elapsedUS <= stage * kStageStepUS + kStageBaseUS) {
+        require(!late, kLimitMessage);
+        if (stage == 0 && elapsedUS > kClickUS) {
             host.postTestClick(kHelpItem);
             stage = 1;
         }
-    } else if (elapsedUS > stage * kStageStepUS + kStageBaseUS) {
-        page_stage(host, stage);
+        return;
     }
+    page_stage(host, stage, late);
 }

@@ -59,7 +59,13 @@ struct VerifyState {
     QByteArray* nativeInitialPreferences = nullptr;
     QByteArray* nativeOriginalLevel = nullptr;
     uint32_t* nativeTestTile = nullptr;
+    // The writing storage run's high-score table before its redirect.
+    QByteArray* storageScoresBefore = nullptr;
+    // The native-panels check's timer, effect and audio-block counts when the
+    // edited level started (kNativeTimer, kNativeEffects, kNativeAudio).
+    std::array<uint64_t, 3>* nativeCountsAtPlay = nullptr;
 };
+enum NativeCount { kNativeTimer, kNativeEffects, kNativeAudio };
 
 // The view's drawing counters, each since the view was made.
 struct VerifyDrawCounters {
@@ -119,6 +125,8 @@ class VerifyHost {
     virtual void captureNamed(const QString& name) = 0;
     // Writes `bytes` atomically as `name` in the reports folder.
     virtual bool writeReport(const QString& name, const QByteArray& bytes) = 0;
+    // True when `name` is a regular file in the reports folder (a link is not followed).
+    virtual bool reportPresent(const QString& name) const = 0;
     // The picture of the capture `name` read back from the reports folder; null when unreadable.
     virtual QImage readCapture(const QString& name) const = 0;
 
@@ -144,9 +152,9 @@ class VerifyHost {
     virtual bool levelData(uint32_t index, QByteArray* data) = 0;
     // The session's own publication under a Pascal name: its status, 0 when taken.
     virtual int publishLevel(const uint8_t* pascal, const QByteArray& data) = 0;
-    // True when `name` is a regular file in the data folder's "Levels"
-    // folder, found without following a link.
-    virtual bool levelCopyExists(const char* name) const = 0;
+    // The bytes of `name` in the data folder's "Levels" folder, a regular
+    // file found without following a link; false when there is none.
+    virtual bool readLevelCopy(const char* name, QByteArray* bytes) const = 0;
 
     // ---- Call-ins, environment, quit ----
     virtual void savePreferences() = 0;
@@ -159,7 +167,7 @@ class VerifyHost {
     virtual bool publishNativeLevel(const QByteArray& file, const QString& name, uint32_t* index,
                                     QString* error) = 0;
     virtual QByteArray environment(const char* name) const = 0;
-    // Asks the application to quit through its gate.
+    // The mode reached its own end: asks the application to quit through its gate.
     virtual void terminate() = 0;
     // True once the run asked to quit or failed: no check runs after that.
     virtual bool terminating() const = 0;

@@ -28,7 +28,6 @@ constexpr uint64_t kReopenUS = 1100000;
 constexpr uint64_t kAppliedUS = 1300000;
 constexpr uint64_t kSettleUS = 100000;
 constexpr uint64_t kHoverUS = 150000;
-constexpr uint64_t kHoverRetryUS = 1000000;
 
 // The Level Editor item's bar in the 640 x 480 picture.
 constexpr int kHoverTop = 314, kHoverRows = 30, kHoverLeft = 235, kHoverColumns = 170;
@@ -97,8 +96,10 @@ void hover_lit_stage(NativeScript& s) {
     const int16_t index = static_cast<int16_t>(hovered);
 
     const int red = red_pixels(s.host.viewBitmap());
+    // A loaded machine may take long to draw the highlight: wait for it up
+    // to the check's limit.
     const bool lit = index == int16_t(kLevelEditorItem) && red > kEnoughRed;
-    if (!lit && s.sinceMark() < kHoverRetryUS) return;
+    if (!lit && !s.late) return;
     const QPointF pointer = s.host.viewPointer();
     require(index == int16_t(kLevelEditorItem),
             QStringLiteral("O hover não selecionou Level Editor (índice %1, posição %2/%3, habilitado %4, "
@@ -118,7 +119,7 @@ void hover_lit_stage(NativeScript& s) {
 
 void hover_cleared_stage(NativeScript& s) {
     const bool cleared = hover_rows_equal(s.host.viewBitmap(), *s.host.state().frame);
-    if (!cleared && s.sinceMark() < kHoverRetryUS) return;
+    if (!cleared && !s.late) return;
     require(cleared, QStringLiteral("Level Editor manteve o destaque após a saída do mouse"));
     s.host.captureNamed(QStringLiteral("level-editor-hover-cleared.png"));
     s.host.postTestClick(np::kPreferences);
@@ -241,6 +242,10 @@ void read_back(NativeScript& s) {
         found = s.host.levelName(i, name) && name[0] == 11 && std::memcmp(name + 1, "NATIVE-TEST", 11) == 0;
     }
     require(found, QStringLiteral("A cópia do nível não foi restaurada no catálogo original"));
+    // What the data folder holds counts only when the writing run passed:
+    // a writing run that failed after saving must not be read back as good.
+    require(s.host.reportPresent(QStringLiteral("native-panels-written.json")),
+            QStringLiteral("Falta o relatório da execução de escrita: native-panels-written.json"));
     write_json_report(s.host, QStringLiteral("native-panels-restored.json"),
                       QJsonObject{{"preferences_restored", true}, {"level_restored", true}},
                       VerifyJson::kCompact);
@@ -255,21 +260,33 @@ QByteArray NativeScript::preferences() const {
     return QByteArray(reinterpret_cast<const char*>(bytes), kPreferencesRecordSize);
 }
 
+namespace {
+
+[[noreturn]] void fail_late(VerifyHost& host) {
+    const QPointF pointer = host.viewPointer();
+    const QSizeF area = host.viewSize();
+    throw MazzleProbe(QStringLiteral("Os painéis nativos não concluíram a verificação (etapa %1, pausa %2, "
+                                     "ponto %3/%4, área %5/%6)")
+                          .arg(*host.state().stage)
+                          .arg(host.nativePanelPaused() ? 1 : 0)
+                          .arg(pointer.x(), 0, 'f', 0)
+                          .arg(pointer.y(), 0, 'f', 0)
+                          .arg(area.width(), 0, 'f', 0)
+                          .arg(area.height(), 0, 'f', 0));
+}
+
+}  // namespace
+
 void verify_native_panels(VerifyHost& host, uint64_t elapsedUS) {
     const VerifyState state = host.state();
-    if (elapsedUS >= kLimitUS) {
-        const QPointF pointer = host.viewPointer();
-        const QSizeF area = host.viewSize();
-        require(false, QStringLiteral("Os painéis nativos não concluíram a verificação (etapa %1, pausa %2, "
-                                      "ponto %3/%4, área %5/%6)")
-                           .arg(*state.stage)
-                           .arg(host.nativePanelPaused() ? 1 : 0)
-                           .arg(pointer.x(), 0, 'f', 0)
-                           .arg(pointer.y(), 0, 'f', 0)
-                           .arg(area.width(), 0, 'f', 0)
-                           .arg(area.height(), 0, 'f', 0));
-    }
+    const bool late = elapsedUS >= kLimitUS;
+    const bool readBack = host.flags().nativePanelsCheck == 2;
+    if (late && readBack) fail_late(host);
     NativeScript script{host, elapsedUS, host.nativePreferencesAddress(), *state.stage, *state.nativeTestUS};
-    if (host.flags().nativePanelsCheck == 2) return read_back(script);
+    if (readBack) return read_back(script);
+    // At the limit the stage under way has its last look: one still waiting
+    // for its state fails with its own message, any other with the limit's.
+    script.late = late;
     write_step(script);
+    if (late && !host.terminating()) fail_late(host);
 }

@@ -7,7 +7,7 @@
 // lights its Level Editor item under the pointer and clears it after, and
 // that an edited level saved as a copy is played while the built-in file
 // stays as it was; the reading run checks that the preferences and the copy
-// came back after a restart.
+// came back after a restart, and that the writing run passed.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,13 @@
 // edited copy with its timer, effects and audio while the built-in file
 // stays as it was.
 #include <QComboBox>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <optional>
 
 #include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
@@ -69,6 +73,24 @@ void switch_files(QWidget* panel) {
     }
 }
 
+// What the editor's last save wrote: the source it adopted, named after
+// the copy. A refused save adopts nothing.
+std::optional<QByteArray> saved_copy(const MazzleLevelEditor& editor) {
+    const std::optional<QString>& url = editor.savedURL();
+    if (!url || QFileInfo(*url).fileName() != QLatin1String(kCopyName)) return std::nullopt;
+    for (const LevelSource& source : editor.sources())
+        if (source.url == url) return source.data;
+    return std::nullopt;
+}
+
+// The counts the edited level must grow: the timer, the movement and
+// collection effects, the audio blocks played.
+std::array<uint64_t, 3> play_counts(const VerifyCounters& counters) {
+    return {counters.callbacks,
+            uint64_t(counters.effectRequests[kMovementEffect]) + counters.effectRequests[kCollectionEffect],
+            counters.audioBlocks};
+}
+
 void duplicate_level(MazzleLevelEditor& editor) {
     const uint64_t before = editor.document() ? editor.document()->count() : 0;
     for (QPushButton* button :
@@ -100,7 +122,12 @@ void native_edit_stage(NativeScript& s) {
 
     editor.fileNameField()->setText(QString::fromLatin1(kCopyName));
     editor.save();
-    require(s.host.levelCopyExists(kCopyName), QStringLiteral("A cópia não foi salva"));
+    // The file must hold what this save wrote: a copy an earlier run left,
+    // over which the save was refused, does not count.
+    const std::optional<QByteArray> saved = saved_copy(editor);
+    QByteArray copy;
+    require(saved && s.host.readLevelCopy(kCopyName, &copy) && copy == *saved,
+            QStringLiteral("A cópia não foi salva"));
 
     switch_files(editor.panel());
     require(painted_cell(editor, cell) == kPaintedTile,
@@ -127,19 +154,25 @@ void native_playing_stage(NativeScript& s) {
     require(s.host.levelData(0, &catalogued) && catalogued == *s.host.state().nativeOriginalLevel,
             QStringLiteral("O catálogo original foi alterado"));
     verify_post_test_key(s.host, kDownArrow, false, false);
+    *s.host.state().nativeCountsAtPlay = play_counts(s.host.counters());
     s.mark();
     s.stage = ns::kPlayed;
 }
 
 void native_played_stage(NativeScript& s) {
     if (s.sinceMark() <= kPlayUS) return;
+    // Only what the edited level itself ran counts: the counts since it
+    // started, waited for up to the check's limit.
     const VerifyCounters counters = s.host.counters();
-    require(counters.callbacks > kTimerRuns,
-            QStringLiteral("O nível editado não executou o temporizador original"));
-    const uint32_t effects =
-        counters.effectRequests[kMovementEffect] + counters.effectRequests[kCollectionEffect];
-    require(effects > 0 && counters.audioBlocks > kAudioBlocks,
-            QStringLiteral("A partida sem música não executou os efeitos e a saída de áudio"));
+    const std::array<uint64_t, 3> now = play_counts(counters);
+    const std::array<uint64_t, 3>& atPlay = *s.host.state().nativeCountsAtPlay;
+    const auto grown = [&](NativeCount count) { return now[count] - std::min(now[count], atPlay[count]); };
+    const uint64_t effects = grown(kNativeEffects);
+    const bool timed = grown(kNativeTimer) > kTimerRuns;
+    const bool sounded = effects > 0 && grown(kNativeAudio) > kAudioBlocks;
+    if (!(timed && sounded) && !s.late) return;
+    require(timed, QStringLiteral("O nível editado não executou o temporizador original"));
+    require(sounded, QStringLiteral("A partida sem música não executou os efeitos e a saída de áudio"));
     s.host.captureNamed(QStringLiteral("edited-level-playing.png"));
     const QJsonObject report{
         {"cancel_preserved_preferences", true},

@@ -15,6 +15,9 @@ struct NativeScript {
     uint32_t record;  // guest address of the preferences record
     uint32_t& stage;
     uint64_t& testUS;
+    // The check's time limit has come: a stage still waiting for the state it
+    // expects fails with its own message instead of waiting on.
+    bool late = false;
 
     // The record's 1,568 bytes as they are now.
     QByteArray preferences() const;

@@ -26,6 +26,16 @@ struct PlayStep {
 };
 // A short game: start it, go down, leave with Escape, confirm with Return.
 constexpr PlayStep kPlaySteps[kPlayedStage] = {{200000, -1}, {1300000, 125}, {2000000, 53}, {2800000, 36}};
+// The step that waits for the game to be in play: a start click the game
+// missed must not let the run quit as if it had played.
+constexpr uint32_t kInPlayStage = 1;
+
+int16_t read_screen(VerifyHost& host) {
+    uint32_t screen = 0;
+    require(ppc_load16_signed(&host.guest(), game_globals::screen.address, &screen) == 0,
+            QStringLiteral("Estado da tela indisponível"));
+    return int16_t(screen);
+}
 
 uint32_t preferences_record(VerifyHost& host) {
     uint32_t record = 0;
@@ -55,23 +65,24 @@ void verify_quit(VerifyHost& host, uint64_t elapsedUS) {
     const bool afterPlay = host.flags().quitAfterPlay;
     if (afterPlay && stage < kPlayedStage) {
         const PlayStep& step = kPlaySteps[stage];
-        if (elapsedUS > step.afterUS) {
+        const bool inPlay = stage != kInPlayStage || read_screen(host) == game_screen::kGameplay;
+        if (elapsedUS > step.afterUS && inPlay) {
             if (step.keyCode < 0)
                 host.postTestClick(session_play::kStartGameItem);
             else
                 verify_post_test_key(host, uint8_t(step.keyCode), false, false);
             ++stage;
         }
+        require(elapsedUS < kPlayLimitUS || stage > kInPlayStage,
+                QStringLiteral("O clique de início não abriu a partida de teste"));
         require(elapsedUS < kPlayLimitUS, QStringLiteral("A partida de teste não voltou ao menu"));
         return;
     }
 
-    uint32_t screen = 0;
-    require(ppc_load16_signed(&host.guest(), game_globals::screen.address, &screen) == 0,
-            QStringLiteral("Estado da tela indisponível"));
+    const int16_t screen = read_screen(host);
     const bool ready = afterPlay ? stage == kPlayedStage && elapsedUS > kQuitAfterPlayUS
                                  : stage == 0 && elapsedUS > kQuitAloneUS;
-    if (int16_t(screen) == game_screen::kTitleMenu && ready) {
+    if (screen == game_screen::kTitleMenu && ready) {
         plant_entry(host);
         host.postTestClick(QPointF(320, 405));
         stage = kQuitStage;

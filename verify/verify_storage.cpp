@@ -21,6 +21,50 @@ constexpr uint64_t kRedirectUS = 4000000;
 constexpr uint32_t kEnteredScore = 12345;
 constexpr uint32_t kEntryBudget = 50000;
 constexpr uint32_t kBestScoreOffset = kHighScoresOffset + kHighScoreNameSize;  // 1090
+constexpr uint32_t kTableBytes = kHighScoreCount * kHighScoreRecordSize;
+
+// The game's high-score table as it stands, or empty when it cannot be read.
+QByteArray score_table(const GuestState& guest) {
+    uint32_t record = 0;
+    if (!verify_preferences_record(guest, &record) || record > UINT32_MAX - kHighScoresOffset) return {};
+    const uint8_t* table = guest_range(&guest, record + kHighScoresOffset, kTableBytes);
+    return table ? QByteArray(reinterpret_cast<const char*>(table), kTableBytes) : QByteArray();
+}
+
+bool is_test_entry(const QByteArray& table, uint32_t index) {
+    const char* entry = table.constData() + index * kHighScoreRecordSize;
+    const auto* score = reinterpret_cast<const uint8_t*>(entry + kHighScoreNameSize);
+    const uint32_t value =
+        uint32_t(score[0]) << 24 | uint32_t(score[1]) << 16 | uint32_t(score[2]) << 8 | score[3];
+    return std::memcmp(entry, "TEST", 5) == 0 && value == kEnteredScore;
+}
+
+// True when `after` is `before` with one record, "TEST" with 12,345 points,
+// put in at some rank and the last one dropped: the entry this run made,
+// and not one an earlier run left in a reused data folder.
+bool entered_by_this_run(const QByteArray& before, const QByteArray& after) {
+    if (before.size() != qsizetype(kTableBytes) || after.size() != qsizetype(kTableBytes)) return false;
+    for (uint32_t rank = 0; rank < kHighScoreCount; ++rank) {
+        const qsizetype at = qsizetype(rank) * kHighScoreRecordSize;
+        if (is_test_entry(after, rank) && after.left(at) == before.left(at) &&
+            after.mid(at + kHighScoreRecordSize) == before.mid(at, kTableBytes - at - kHighScoreRecordSize))
+            return true;
+    }
+    return false;
+}
+
+// The capture of the name entry: the game draws its box on the classic
+// picture, which the HD scene of gameplay would cover, so the capture is
+// taken with the classic picture and HD is put back as it was.
+void capture_classic(VerifyHost& host, const QString& name) {
+    ProbeRenderer* renderer = host.hdRenderer();
+    const bool hd = renderer != nullptr && renderer->enabled();
+    if (hd) renderer->setEnabled(false);
+    host.redisplayView();
+    host.captureNamed(name);
+    if (hd) renderer->setEnabled(true);
+    host.redisplayView();
+}
 
 // Writing run, step 3: whatever the game was doing is abandoned for the
 // entry routine, which returns to the host sentinel. With `stop` no longer
@@ -32,6 +76,7 @@ void redirect_to_entry_routine(VerifyHost& host) {
     guest.r[3] = kEnteredScore;
     guest.lr = kHostCallInSentinel;
     host.control() = RunControl{game_routines::hallOfFameEntryRoutine, kHostCallInSentinel, kEntryBudget, 0};
+    *host.state().storageScoresBefore = score_table(guest);
     *host.state().storageStarted = true;
 }
 
@@ -112,6 +157,11 @@ void verify_storage(VerifyHost& host) {
             QStringLiteral("Nome ou pontuação não preservados"));
 
     const bool writing = host.flags().storageCheck == 2;
+    require(!writing || entered_by_this_run(*host.state().storageScoresBefore, score_table(guest)),
+            QStringLiteral("A entrada TEST não foi gravada nesta execução"));
+    // The reading run reads back what a writing run that passed saved.
+    require(writing || host.reportPresent(QStringLiteral("storage-written.json")),
+            QStringLiteral("Falta o relatório da execução de escrita: storage-written.json"));
     const QJsonObject report{{"score", qint64(score)},
                              {"name", QStringLiteral("TEST")},
                              {"restored", writing ? 0 : 1},
@@ -122,6 +172,9 @@ void verify_storage(VerifyHost& host) {
             host, writing ? QStringLiteral("storage-written.json") : QStringLiteral("storage-restored.json"),
             report),
         QStringLiteral("Falha ao gravar resultado de teste"));
-    host.captureNamed(writing ? QStringLiteral("score-entered.png") : QStringLiteral("scores-restored.png"));
+    if (writing)
+        capture_classic(host, QStringLiteral("score-entered.png"));
+    else
+        host.captureNamed(QStringLiteral("scores-restored.png"));
     host.terminate();
 }

@@ -59,6 +59,7 @@ void ProbeHost::fail(const QString& message) {
     const QString text = failureText(message);
     try {
         writeFailureReports(text);
+        withdrawVerdict();
     } catch (const std::exception&) {
         // The failure report is the end of every failure path; it never raises.
     }

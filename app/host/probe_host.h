@@ -141,6 +141,16 @@ class ProbeHost : public QObject {
     int32_t _keyboardY = 0;
     uint32_t _verifyStage = 0;
     QByteArray _verifyFrame;
+    // The writing storage run's high-score table as it stood before the
+    // redirect, so the entry it checks is known to be its own.
+    QByteArray _storageScoresBefore;
+    // The native-panels check's timer, effect and audio-block counts when
+    // the edited level started.
+    std::array<uint64_t, 3> _nativeCountsAtPlay{};
+    // Set by the harness when the mode reached its own end.
+    bool _verifyFinished = false;
+    bool _staleReportsCleared = false;
+    QSet<QString> _reportsWritten;  // reports this run wrote
 
     // ---- What the host is built over ----
     std::unique_ptr<ProbeServices> _services;
@@ -209,8 +219,19 @@ class ProbeHost : public QObject {
     // ignored while a quit question is up); a verification run that did not
     // finish fails, so it never reads as passed.
     void terminateOnSignal();
+    // The harness's end of a verification run: its mode finished.
+    void finishVerification();
+    // Fails a verification run whose mode's success report this run did not write.
+    void failWithoutVerdict();
     bool applicationShouldTerminate();
     void applicationWillTerminate();
+    // Writes a report into the reports folder and remembers that this run wrote it.
+    bool writeReport(const QString& name, const QByteArray& bytes);
+    // Removes the reports an earlier run of this mode left (probe_stale_reports.cpp).
+    void clearStaleReports();
+    // A run that fails after writing its success report takes the report
+    // back: the report's presence is the run's verdict.
+    void withdrawVerdict();
     int exitStatus() const { return _failed ? 1 : 0; }
 
     // ---- Native glue (probe_native_*.cpp) ----

@@ -39,6 +39,8 @@ void ProbeHost::applicationDidFinishLaunching() {
 }
 
 void ProbeHost::launchSteps() {
+    // Before anything is checked: a "--reports" folder is known already.
+    clearStaleReports();
     const QIcon icon(_services->iconPath());
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
 

@@ -172,6 +172,7 @@ void ProbeHost::makeDataFolder() {
     require(!_emptyReportsGiven, QStringLiteral("Pasta de diagnóstico indisponível"));
     if (_reports.isEmpty()) _reports = _prefsPath + QStringLiteral("/Diagnostics");
     require(make_folder_path(_reports, 0777, false), QStringLiteral("Pasta de diagnóstico indisponível"));
+    clearStaleReports();
     _prefsFD = open(_prefsPath.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     require(_prefsFD >= 0, QStringLiteral("Pasta de pontuações indisponível"));
     // A lock file that cannot be made (a folder the user cannot write) is the

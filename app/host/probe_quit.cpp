@@ -21,10 +21,29 @@
 
 void ProbeHost::terminate() {
     if (_terminating) return;
+    // A verification run ends at its mode's own end: the check's, or the
+    // game's own quit for the quit checks. Any other quit (the menu, Ctrl+Q,
+    // the close button, the game quitting in another mode) cut it short.
+    if (_verify && !_failed && !_verifyFinished && !(_quitCheck && _nativeQuitRequested)) {
+        fail(QStringLiteral("Verificação interrompida antes do fim"));
+        return;
+    }
     if (!applicationShouldTerminate() || _terminating) return;
     _terminating = true;
     _pulse.stop();
     QCoreApplication::exit(exitStatus());
+}
+
+void ProbeHost::finishVerification() {
+    _verifyFinished = true;
+    terminate();
+}
+
+void ProbeHost::failWithoutVerdict() {
+    if (!_verify || _failed) return;
+    const QString verdict = _harness->verdictReport();
+    if (!verdict.isEmpty() && !_reportsWritten.contains(verdict))
+        fail(QStringLiteral("Relatório de verificação não gravado: %1").arg(verdict));
 }
 
 void ProbeHost::terminateOnSignal() {
@@ -83,6 +102,9 @@ void ProbeHost::applicationWillTerminate() {
     if (_tornDown) return;
     _tornDown = true;
     _pulse.stop();
+    // A run whose success report is missing did not pass, whatever ended it.
+    // The quit checks' report is written below, after the session is gone.
+    if (!_quitCheck) failWithoutVerdict();
     if (_exploration) {
         exploration_destroy(_exploration, &_state);
         _exploration = nullptr;
@@ -93,9 +115,10 @@ void ProbeHost::applicationWillTerminate() {
                                  {"preferences_saved", true},
                                  {"played_before_quit", _quitAfterPlay},
                                  {"elapsed_seconds", static_cast<double>(_clock() - _startUS) / 1000000.0}};
-        write_report_file(_reports, QStringLiteral("quit-verified.json"),
-                          QJsonDocument(report).toJson(QJsonDocument::Compact));
+        writeReport(QStringLiteral("quit-verified.json"),
+                    QJsonDocument(report).toJson(QJsonDocument::Compact));
     }
+    if (_quitCheck) failWithoutVerdict();
     for (int* fd : {&_gameFD, &_prefsFD}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
@@ -108,6 +131,12 @@ void ProbeHost::applicationWillTerminate() {
     if (_lockFD >= 0) close(_lockFD);
     _lockFD = -1;
     if (_temporaryPrefs) remove_tree_at(AT_FDCWD, _prefsPath.toStdString().c_str());
+}
+
+bool ProbeHost::writeReport(const QString& name, const QByteArray& bytes) {
+    if (_reports.isEmpty() || !write_report_file(_reports, name, bytes)) return false;
+    _reportsWritten.insert(name);
+    return true;
 }
 
 ProbeHost::~ProbeHost() {

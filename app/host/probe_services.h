@@ -70,6 +70,12 @@ class ProbeHarness {
     virtual void verifyInput(uint64_t elapsedUS) = 0;
     // The long-play session report under `name` in the reports folder.
     virtual void writeSessionReport(const QString& name, uint64_t elapsedUS) = 0;
+    // The success report of the run's mode, whose presence is the run's
+    // verdict; empty when the run has none.
+    virtual QString verdictReport() const { return {}; }
+    // True for a report the run's mode writes (its verdict, captures and
+    // failure files): one left by an earlier run is removed at the start.
+    virtual bool writesReport(const QString& /*name*/) const { return false; }
 };
 
 class ProbeIdleHarness : public ProbeHarness {

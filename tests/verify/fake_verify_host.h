@@ -3,6 +3,7 @@
 // serves counters, flags, a picture and an environment the test sets.
 #pragma once
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -45,7 +46,9 @@ class FakeVerifyHost : public VerifyHost {
                 &nativeTestUS,
                 &nativeInitialPreferences,
                 &nativeOriginalLevel,
-                &nativeTestTile};
+                &nativeTestTile,
+                &storageScoresBefore,
+                &nativeCountsAtPlay};
     }
     LongPlayFields longPlay() override { return longStore.fields(); }
     QString assetsRoot() const override { return QStringLiteral("/assets/root"); }
@@ -76,12 +79,16 @@ class FakeVerifyHost : public VerifyHost {
     QSizeF viewSize() const override { return QSizeF(640, 480); }
 
     const QImage& viewBitmap() const override { return bitmap; }
-    void captureNamed(const QString& name) override { captures.push_back(name.toStdString()); }
+    void captureNamed(const QString& name) override {
+        captures.push_back(name.toStdString());
+        capturedWithHD.push_back(renderer != nullptr && renderer->enabled());
+    }
     bool writeReport(const QString& name, const QByteArray& bytes) override {
         if (refuseWrites) return false;
         reports[name.toStdString()] = bytes;
         return true;
     }
+    bool reportPresent(const QString& name) const override { return reports.count(name.toStdString()) != 0; }
     QImage readCapture(const QString& name) const override {
         const auto found = capturePictures.find(name.toStdString());
         return found == capturePictures.end() ? bitmap : found->second;
@@ -117,9 +124,13 @@ class FakeVerifyHost : public VerifyHost {
         levels.emplace_back(name, data);
         return 0;
     }
-    bool levelCopyExists(const char* name) const override {
+    bool readLevelCopy(const char* name, QByteArray* bytes) const override {
         const QFileInfo copy(levelsFolder + u'/' + QString::fromUtf8(name));
-        return !levelsFolder.isEmpty() && copy.isFile() && !copy.isSymLink();
+        if (levelsFolder.isEmpty() || !copy.isFile() || copy.isSymLink()) return false;
+        QFile file(copy.filePath());
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        *bytes = file.readAll();
+        return true;
     }
     void savePreferences() override { ++saves; }
     // Records the call and runs `routine` when the test gave one.
@@ -198,8 +209,11 @@ class FakeVerifyHost : public VerifyHost {
     QByteArray nativeInitialPreferences;
     QByteArray nativeOriginalLevel;
     uint32_t nativeTestTile = 0;
+    QByteArray storageScoresBefore;
+    std::array<uint64_t, 3> nativeCountsAtPlay{};
     std::map<std::string, QByteArray> reports;
     std::vector<std::string> captures;
+    std::vector<bool> capturedWithHD;  // per capture: the HD renderer was on
     int saves = 0;
     int terminations = 0;
 };

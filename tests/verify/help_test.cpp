@@ -22,9 +22,11 @@ struct HelpFixture {
         host.memory.write16(gg::page.address, uint16_t(page));
         host.memory.write16(gg::screen.address, uint16_t(screen));
     }
-    // The game's frames between two calls: each click sent is taken.
-    void play() {
-        for (; taken < host.inputs.size(); ++taken) {
+    // The game's frames between two calls: each click sent is taken, once
+    // `lagUS` has passed since it was sent.
+    void play(uint64_t nowUS = UINT64_MAX) {
+        const auto due = [&] { return taken >= sentAtUS.size() || nowUS - sentAtUS[taken] >= lagUS; };
+        for (; taken < host.inputs.size() && due(); ++taken) {
             const QPointF point = host.inputs[taken].point;
             if (screen == 1 && point == QPointF(320, 365)) {
                 screen = 5;
@@ -40,12 +42,14 @@ struct HelpFixture {
         }
         write(pageCount, int16_t(page), int16_t(screen));
     }
-    // Calls the check every 0.1 s up to `endUS`, the game playing between calls.
-    std::string run(uint64_t endUS = 9000000) {
+    // Calls the check every 0.1 s up to `endUS` (by default just past the
+    // 15 s limit), the game playing between calls.
+    std::string run(uint64_t endUS = 15000000) {
         return failure_of([&] {
             for (uint64_t t = 100000; t <= endUS && host.terminations == 0; t += 100000) {
-                play();
+                play(t);
                 verify_help(host, t + 1);
+                sentAtUS.resize(host.inputs.size(), t + 1);
             }
         });
     }
@@ -55,6 +59,8 @@ struct HelpFixture {
     int16_t pageCount = 15;
     bool wrapNext = true, wrapPrevious = true;
     size_t missNextAt = SIZE_MAX;  // index of a click the game does not take
+    uint64_t lagUS = 0;
+    std::vector<uint64_t> sentAtUS;  // when each click was sent
 };
 
 TEST(Help, PagesForwardWrapsBothWaysAndReturnsToTheMenu) {
@@ -137,9 +143,37 @@ TEST(Help, AStallPast15sFailsMidPages) {
     HelpFixture help;
     EXPECT_EQ(help.run(3000000), "");
     EXPECT_LT(help.host.stage, 15u);
+    // The ticks resume after the stall: the game takes the click, then the check looks.
+    help.play();
     EXPECT_EQ(failure_of([&] { verify_help(help.host, 14999999); }), "");
+    help.play();
     EXPECT_EQ(failure_of([&] { verify_help(help.host, 15000000); }),
               "Navegação da ajuda excedeu o tempo limite");
+}
+
+// A loaded machine takes each click late: every stage waits for the page it
+// expects (a page sampled 0.4 s after its click failed here), up to the limit.
+TEST(Help, AGameThatTakesClicksLatePasses) {
+    for (const uint64_t lag : {450000u, 600000u}) {
+        HelpFixture help;
+        help.lagUS = lag;
+        EXPECT_EQ(help.run(), "") << lag;
+        EXPECT_EQ(help.host.terminations, 1) << lag;
+        EXPECT_EQ(help.host.captures, (std::vector<std::string>{"help-first.png", "help-last.png"})) << lag;
+    }
+    HelpFixture tooSlow;
+    tooSlow.lagUS = 1500000;
+    EXPECT_EQ(tooSlow.run(), "Página esperada 9, observada 8");
+}
+
+// A help screen that never opens fails at the limit with the limit's message.
+TEST(Help, AHelpScreenThatNeverOpensFailsAtTheLimit) {
+    HelpFixture help;
+    help.lagUS = UINT64_MAX;
+    EXPECT_EQ(help.run(), "Navegação da ajuda excedeu o tempo limite");
+    EXPECT_EQ(help.host.stage, 1u);
+    EXPECT_EQ(help.host.inputs.size(), 1u);
+    EXPECT_TRUE(help.host.captures.empty()) << "no capture of the title menu as the first page";
 }
 
 TEST(Help, UnreadablePageVariablesFail) {

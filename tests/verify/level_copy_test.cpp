@@ -1,4 +1,4 @@
-// The writing run's test for the saved level copy takes only a regular file
+// The writing run reads the saved level copy back only from a regular file
 // reached without links.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,12 @@ TEST(LevelCopy, OnlyARegularFileInTheRealLevelsFolderCounts) {
          },
          true},
         {"no Levels folder", [](const TempFolder&) {}, false},
+        {"larger than any level file",
+         [](const TempFolder& f) {
+             f.make_folder("Levels");
+             f.write_text("Levels/NATIVE-TEST", std::string(60049, 'x'));
+         },
+         false},
         {"no copy", [](const TempFolder& f) { f.make_folder("Levels"); }, false},
         {"a folder of that name",
          [](const TempFolder& f) {
@@ -47,7 +53,9 @@ TEST(LevelCopy, OnlyARegularFileInTheRealLevelsFolderCounts) {
     for (const CopyRow& row : rows) {
         TempFolder folder;
         row.plant(folder);
-        EXPECT_EQ(level_copy_exists(folder.fd(), "NATIVE-TEST"), row.found) << row.label;
+        QByteArray bytes;
+        EXPECT_EQ(read_level_copy(folder.fd(), "NATIVE-TEST", &bytes), row.found) << row.label;
+        EXPECT_EQ(bytes, row.found ? QByteArray("level") : QByteArray()) << row.label;
     }
 }
 

@@ -218,6 +218,23 @@ TEST(NativePanelsSheets, EditorFaultsFailStageFive) {
         {"the copy not on disk", false,
          [](SheetsFixture& f) { f.host.levelsFolder += QStringLiteral("-elsewhere"); },
          "A cópia não foi salva"},
+        // An earlier run's copy: the editor refuses to save over it.
+        {"an earlier run's copy", true,
+         [](SheetsFixture& f) {
+             f.data.make_folder("Levels");
+             f.data.write_file("Levels/NATIVE-TEST", {1, 2, 3});
+         },
+         "A cópia não foi salva"},
+        {"an earlier run's copy of the same edit", true,
+         [](SheetsFixture& f) {
+             SheetsFixture earlier;
+             earlier.host.stage = ns::kEdit;
+             earlier.openEditor();
+             verify_native_panels(earlier.host, 2000000);
+             f.data.make_folder("Levels");
+             f.data.write_file("Levels/NATIVE-TEST", earlier.data.read_file("Levels/NATIVE-TEST"));
+         },
+         "A cópia não foi salva"},
     };
     for (const EditRow& row : rows) {
         SheetsFixture f;

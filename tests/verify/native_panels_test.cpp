@@ -99,18 +99,25 @@ TEST(NativePanelsHover, MoreThanTwentyRedPixelsAreNeeded) {
     for (const RedRow& row : rows) {
         NativePanelsFixture f;
         f.redPixels = row.redPixels;
-        EXPECT_EQ(f.run(10000, 5000000, ns::kHoverCleared), row.failure) << row.redPixels;
+        EXPECT_EQ(f.run(10000, 20000000, ns::kHoverCleared), row.failure) << row.redPixels;
     }
 }
 
-TEST(NativePanelsHover, ALateHoverPassesAndAnUnlitOneFailsAfterASecond) {
-    NativePanelsFixture late;
-    late.lightAfterUS = 700000;
-    EXPECT_EQ(late.run(10000, 5000000, ns::kHoverCleared), "");
+// A loaded machine may draw the highlight late: the check waits for it up to
+// its 20 s limit, not a fixed second.
+TEST(NativePanelsHover, ALateHoverPassesAndAnUnlitOneFailsAtTheLimit) {
+    for (const uint64_t lightAfterUS : {700000u, 5000000u}) {
+        NativePanelsFixture late;
+        late.lightAfterUS = lightAfterUS;
+        EXPECT_EQ(late.run(10000, 19990000, ns::kHoverCleared), "") << lightAfterUS;
+        EXPECT_EQ(late.host.stage, ns::kHoverCleared) << lightAfterUS;
+    }
 
     NativePanelsFixture unlit;
     unlit.lightAfterUS = UINT64_MAX;
-    const std::string failure = unlit.run(10000, 5000000);
+    EXPECT_EQ(unlit.run(10000, 19990000), "");
+    EXPECT_EQ(unlit.host.stage, ns::kHoverLit);
+    const std::string failure = unlit.run(20000000, 20000000);
     EXPECT_EQ(
         failure,
         "O hover não selecionou Level Editor (índice -1, posição 320/330, habilitado 1, mouse 320/330)");
@@ -123,16 +130,25 @@ TEST(NativePanelsHover, UnreadableMenuFailsAtOnce) {
     EXPECT_EQ(f.run(10000, 5000000), "Estado de hover indisponível");
 }
 
-TEST(NativePanelsHover, AHighlightLeftBehindFailsAfterASecond) {
+TEST(NativePanelsHover, AHighlightLeftBehindFailsAtTheLimit) {
     NativePanelsFixture f;
     ASSERT_EQ(f.run(10000, 5000000, ns::kHoverCleared), "");
-    // A row of the bar stays red after the pointer left; not failed before a second.
+    // A row of the bar stays red after the pointer left; waited for up to the limit.
     f.keepHighlightRow = true;
     const uint64_t leftUS = f.host.nativeTestUS;
-    EXPECT_EQ(f.run(leftUS + 10000, leftUS + 990000), "");
+    EXPECT_EQ(f.run(leftUS + 10000, 19990000), "");
     EXPECT_EQ(f.host.stage, ns::kHoverCleared);
-    EXPECT_EQ(f.run(leftUS + 1000000, leftUS + 1100000),
-              "Level Editor manteve o destaque após a saída do mouse");
+    EXPECT_EQ(f.run(20000000, 20000000), "Level Editor manteve o destaque após a saída do mouse");
+}
+
+TEST(NativePanelsHover, AHighlightThatClearsLatePasses) {
+    NativePanelsFixture f;
+    ASSERT_EQ(f.run(10000, 5000000, ns::kHoverCleared), "");
+    f.keepHighlightRow = true;
+    EXPECT_EQ(f.run(f.host.nativeTestUS + 10000, 9000000), "");
+    f.keepHighlightRow = false;
+    EXPECT_EQ(f.run(9010000, 9100000, ns::kCancel), "");
+    EXPECT_EQ(f.host.stage, ns::kCancel);
 }
 
 // ---- Time limit ----
@@ -187,6 +203,8 @@ TEST(NativePanelsPlay, WaitsForPlayThenPressesDown) {
     EXPECT_FALSE(f.host.inputs[0].repeat);
     EXPECT_FALSE(f.host.inputs[0].up);
     EXPECT_EQ(f.host.nativeTestUS, 5030000u);
+    // What the edited level runs is counted from here.
+    EXPECT_EQ(f.host.nativeCountsAtPlay, (std::array<uint64_t, 3>{11, 5, 51}));
 }
 
 TEST(NativePanelsPlay, TheEditedCellAndTheOriginalFileAreChecked) {
@@ -213,28 +231,50 @@ struct PlayedRow {
     const char* failure;
 };
 
+// The counts are what ran since the edited level started (the rows give the
+// growth over the counts of that moment, which are well past every
+// threshold): a short fall fails only at the check's limit.
 TEST(NativePanelsPlay, TimerEffectsAndAudioMustHaveRun) {
     const char* timer = "O nível editado não executou o temporizador original";
     const char* sound = "A partida sem música não executou os efeitos e a saída de áudio";
     const PlayedRow rows[] = {
         {"all ran", 11, 2, 3, 51, ""},           {"collection only", 11, 0, 1, 51, ""},
         {"ten timer runs", 10, 2, 3, 51, timer}, {"no effects", 11, 0, 0, 51, sound},
-        {"fifty blocks", 11, 2, 3, 50, sound},
+        {"fifty blocks", 11, 2, 3, 50, sound},   {"nothing since the level started", 0, 0, 0, 0, timer},
     };
     for (const PlayedRow& row : rows) {
         PlayingFixture f;
         f.host.stage = ns::kPlayed;
         f.host.nativeTestUS = 5000000;
-        f.host.counterValues.callbacks = row.callbacks;
-        f.host.counterValues.effectRequests[8] = row.movement;
-        f.host.counterValues.effectRequests[9] = row.collection;
-        f.host.counterValues.audioBlocks = row.audioBlocks;
+        f.host.nativeCountsAtPlay = {400, 9, 700};
+        f.host.counterValues.callbacks = 400 + row.callbacks;
+        f.host.counterValues.effectRequests[8] = 4 + row.movement;
+        f.host.counterValues.effectRequests[9] = 5 + row.collection;
+        f.host.counterValues.audioBlocks = 700 + row.audioBlocks;
         // Not before a second and a half.
         verify_native_panels(f.host, 6500000);
         EXPECT_EQ(f.host.terminations, 0) << row.label;
-        EXPECT_EQ(failure_of([&] { verify_native_panels(f.host, 6500001); }), row.failure) << row.label;
+        EXPECT_EQ(failure_of([&] { verify_native_panels(f.host, 6500001); }), "") << row.label;
         EXPECT_EQ(f.host.terminations, *row.failure ? 0 : 1) << row.label;
+        if (!*row.failure) continue;
+        EXPECT_EQ(failure_of([&] { verify_native_panels(f.host, 19999999); }), "") << row.label;
+        EXPECT_EQ(failure_of([&] { verify_native_panels(f.host, 20000000); }), row.failure) << row.label;
     }
+}
+
+TEST(NativePanelsPlay, CountsThatGrowLatePass) {
+    PlayingFixture f;
+    f.host.stage = ns::kPlayed;
+    f.host.nativeTestUS = 5000000;
+    f.host.nativeCountsAtPlay = {11, 5, 51};
+    verify_native_panels(f.host, 7000000);
+    EXPECT_EQ(f.host.terminations, 0);
+    f.host.counterValues.callbacks += 11;
+    f.host.counterValues.effectRequests[9] += 1;
+    f.host.counterValues.audioBlocks += 51;
+    verify_native_panels(f.host, 12000000);
+    EXPECT_EQ(f.host.terminations, 1);
+    EXPECT_EQ(f.host.report("native-panels-written.json")["movement_collection_effect_requests"].toInt(), 1);
 }
 
 TEST(NativePanelsPlay, TheWrittenReportHasItsNineMembers) {
@@ -261,7 +301,8 @@ TEST(NativePanelsPlay, TheWrittenReportHasItsNineMembers) {
 struct ReadBackRow {
     const char* label;
     bool preferencesWritten;
-    const char* copyName;  // published in the catalog, or null
+    const char* copyName;   // published in the catalog, or null
+    bool writingRunPassed;  // its report is in the reports folder
     const char* failure;
 };
 
@@ -269,9 +310,13 @@ TEST(NativePanelsReadBack, PreferencesFirstThenTheCopy) {
     const char* preferences = "Preferências não restauradas";
     const char* copy = "A cópia do nível não foi restaurada no catálogo original";
     const ReadBackRow rows[] = {
-        {"both back", true, "NATIVE-TEST", ""},      {"no earlier run", false, nullptr, preferences},
-        {"preferences only", true, nullptr, copy},   {"a longer name", true, "NATIVE-TEST2", copy},
-        {"another case", true, "native-test", copy},
+        {"both back", true, "NATIVE-TEST", true, ""},
+        {"no earlier run", false, nullptr, false, preferences},
+        {"preferences only", true, nullptr, true, copy},
+        {"a longer name", true, "NATIVE-TEST2", true, copy},
+        {"another case", true, "native-test", true, copy},
+        {"the writing run failed after saving", true, "NATIVE-TEST", false,
+         "Falta o relatório da execução de escrita: native-panels-written.json"},
     };
     for (const ReadBackRow& row : rows) {
         NativePanelsFixture f;
@@ -285,6 +330,7 @@ TEST(NativePanelsReadBack, PreferencesFirstThenTheCopy) {
             f.writeRecord(record);
         }
         if (row.copyName) f.host.levels.emplace_back(row.copyName, f.host.levels[0].second);
+        if (row.writingRunPassed) f.host.reports["native-panels-written.json"] = "{}";
         EXPECT_EQ(failure_of([&] { verify_native_panels(f.host, 10); }), row.failure) << row.label;
         EXPECT_EQ(f.host.terminations, *row.failure ? 0 : 1) << row.label;
         if (!*row.failure) {

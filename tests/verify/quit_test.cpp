@@ -82,7 +82,12 @@ TEST_F(QuitCheck, RecordsOutsideMemoryAreRefused) {
 
 TEST_F(QuitCheck, AfterPlayTheShortGameComesFirst) {
     host_.modeFlags.quitAfterPlay = true;
-    for (uint64_t t = 0; t <= 3500000; t += 100000) ASSERT_EQ(call(t), "") << t;
+    for (uint64_t t = 0; t <= 3500000; t += 100000) {
+        ASSERT_EQ(call(t), "") << t;
+        // The click starts the game; Return after Escape leaves it.
+        const size_t sent = host_.inputs.size();
+        host_.memory.write16(game_globals::screen.address, sent >= 1 && sent < 4 ? 2 : 1);
+    }
     ASSERT_EQ(host_.inputs.size(), 4u) << "the quit waits until after 3.5 s";
     EXPECT_EQ(host_.inputs[0].route, SentInput::kView);
     EXPECT_EQ(host_.inputs[0].point, QPointF(320, 215));
@@ -99,12 +104,39 @@ TEST_F(QuitCheck, AfterPlayTheShortGameComesFirst) {
     EXPECT_EQ(call(8000000), "O botão Quit não concluiu o encerramento");
 }
 
-TEST_F(QuitCheck, AGameThatNeverEndsFailsAt8s) {
+// The down arrow waits for the game to be in play, however late it comes.
+TEST_F(QuitCheck, AfterPlayTheArrowWaitsForTheGame) {
     host_.modeFlags.quitAfterPlay = true;
     host_.stage = 1;
-    EXPECT_EQ(call(7999999), "");
-    host_.stage = 1;
-    EXPECT_EQ(call(8000000), "A partida de teste não voltou ao menu");
+    for (uint64_t t = 1300001; t < 6000000; t += 100000) ASSERT_EQ(call(t), "") << t;
+    EXPECT_TRUE(host_.inputs.empty()) << "still on the title menu";
+    host_.memory.write16(game_globals::screen.address, 2);
+    EXPECT_EQ(call(6000000), "");
+    ASSERT_EQ(host_.inputs.size(), 1u);
+    EXPECT_EQ(host_.inputs[0].keyCode, 125);
+    EXPECT_EQ(host_.stage, 2u);
+}
+
+TEST_F(QuitCheck, AGameThatNeverStartsOrNeverEndsFailsAt8s) {
+    struct Row {
+        const char* label;
+        uint32_t stage;
+        int16_t screen;
+        const char* failure;
+    };
+    const Row rows[] = {
+        {"a start click the game missed", 1, 1, "O clique de início não abriu a partida de teste"},
+        {"a game that never returns to the menu", 1, 2, "A partida de teste não voltou ao menu"},
+        {"Escape and Return without effect", 3, 2, "A partida de teste não voltou ao menu"},
+    };
+    for (const Row& row : rows) {
+        host_.modeFlags.quitAfterPlay = true;
+        host_.memory.write16(game_globals::screen.address, uint16_t(row.screen));
+        host_.stage = row.stage;
+        EXPECT_EQ(call(7999999), "") << row.label;
+        host_.stage = row.stage;
+        EXPECT_EQ(call(8000000), row.failure) << row.label;
+    }
 }
 
 TEST_F(QuitCheck, AnUnreadableScreenFails) {

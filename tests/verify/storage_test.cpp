@@ -6,6 +6,7 @@
 #include "guest/game/game_globals.h"
 #include "guest/game/preferences_record.h"
 #include "tests/verify/fake_verify_host.h"
+#include "tests/verify/renderer_double.h"
 #include "verify/verify_storage.h"
 
 namespace {
@@ -27,6 +28,37 @@ std::vector<uint8_t> bytes(const char* text, size_t size) {
     return out;
 }
 
+// One 44-byte high-score record: a name and a big-endian score.
+QByteArray score_record(const char* name, uint32_t score) {
+    QByteArray record(kHighScoreRecordSize, 0);
+    std::memcpy(record.data(), name, std::strlen(name));
+    for (int i = 0; i < 4; ++i) record[32 + i] = char(score >> (24 - 8 * i));
+    return record;
+}
+
+// A table of records, names and scores, filled to ten with empty records.
+QByteArray score_table(std::initializer_list<std::pair<const char*, uint32_t>> entries) {
+    QByteArray table;
+    for (const auto& [name, score] : entries) table += score_record(name, score);
+    while (table.size() < qsizetype(kHighScoreCount * kHighScoreRecordSize)) table += score_record("", 0);
+    return table;
+}
+
+void place_table(FakeVerifyHost& host, const QByteArray& table) {
+    host.memory.write32(game_globals::preferencesHandle.address, kHandle);
+    host.memory.write32(kHandle, kRecord);
+    host.memory.write_bytes(kRecord + kHighScoresOffset, std::vector<uint8_t>(table.begin(), table.end()));
+}
+
+// The table as it stood before the writing run's entry went in at the top.
+QByteArray table_before_top_entry(FakeVerifyHost& host, uint32_t record) {
+    const uint8_t* table =
+        guest_range(&host.memory.state(), record + kHighScoresOffset, kHighScoreCount * kHighScoreRecordSize);
+    if (table == nullptr || record >= 0xF0000000) return {};
+    const QByteArray now(reinterpret_cast<const char*>(table), kHighScoreCount * kHighScoreRecordSize);
+    return now.mid(kHighScoreRecordSize) + score_record("", 0);
+}
+
 TEST(StorageWrite, ClickReturnThenTheRedirectWritesExactlyItsRegisters) {
     FakeVerifyHost host;
     host.modeFlags.storageCheck = 2;
@@ -34,6 +66,8 @@ TEST(StorageWrite, ClickReturnThenTheRedirectWritesExactlyItsRegisters) {
     host.memory.state().lr = 0x1234;
     host.memory.state().ctr = 0x77;
     host.run = {0x10005000, 0xFACE0001, 1, 2};
+    const QByteArray table = score_table({{"ANNA", 9000}, {"BO", 800}});
+    place_table(host, table);
     GuestState before = host.memory.state();
 
     for (uint64_t t : {200000u, 200001u, 1500000u, 1500001u, 4000000u}) verify_storage_script(host, t);
@@ -59,6 +93,7 @@ TEST(StorageWrite, ClickReturnThenTheRedirectWritesExactlyItsRegisters) {
     EXPECT_EQ(host.run.steps, 0u);
     EXPECT_TRUE(host.storageStarted);
     EXPECT_EQ(host.stage, 0u);
+    EXPECT_EQ(host.storageScoresBefore, table) << "the table the entry will be found in";
 }
 
 TEST(StorageWrite, TheNameIsTypedAtGetNextEventIn29Keys) {
@@ -97,6 +132,7 @@ TEST(StorageScripts, BothRunsStopAt15s) {
 TEST(StorageRead, OpensTheHallOfFameAndChecksItAtTheFirstWaitAfter1500ms) {
     FakeVerifyHost host;
     host.modeFlags.storageCheck = 3;
+    host.reports["storage-written.json"] = "{}";  // the writing run passed
     place_record(host, kRecord, bytes("TEST", 32), 12345);
     host.memory.write16(game_globals::screen.address, 1);
     verify_storage_script(host, 200001);
@@ -121,6 +157,16 @@ TEST(StorageRead, OpensTheHallOfFameAndChecksItAtTheFirstWaitAfter1500ms) {
     EXPECT_EQ(report["assets_root"].toString(), "/assets/root");
     EXPECT_EQ(report["data_directory"].toString(), "/data/folder");
     EXPECT_EQ(host.captures, std::vector<std::string>{"scores-restored.png"});
+}
+
+TEST(StorageRead, AWritingRunThatDidNotPassIsNotReadBack) {
+    FakeVerifyHost host;
+    host.modeFlags.storageCheck = 3;
+    place_record(host, kRecord, bytes("TEST", 32), 12345);
+    EXPECT_EQ(failure_of([&] { verify_storage(host); }),
+              "Falta o relatório da execução de escrita: storage-written.json");
+    EXPECT_EQ(host.reports.count("storage-restored.json"), 0u);
+    EXPECT_EQ(host.terminations, 0);
 }
 
 struct RecordRow {
@@ -150,6 +196,7 @@ TEST(StorageVerdict, TheBestRecordMustHoldTestAnd12345) {
         if (!row.name.empty()) host.memory.write_bytes(row.record + kHighScoresOffset, row.name);
         if (row.record + kHighScoresOffset + 36 <= kGuestBase + kGuestSize && row.record < 0xF0000000)
             host.memory.write32(row.record + kHighScoresOffset + 32, row.score);
+        host.storageScoresBefore = table_before_top_entry(host, row.record);
         EXPECT_EQ(failure_of([&] { verify_storage(host); }), row.failure) << row.label;
         const bool passes = row.failure[0] == 0;
         EXPECT_EQ(host.reports.count("storage-written.json"), passes ? 1u : 0u) << row.label;
@@ -161,6 +208,57 @@ TEST(StorageVerdict, TheBestRecordMustHoldTestAnd12345) {
     }
 }
 
+struct EntryRow {
+    const char* label;
+    QByteArray before, after;
+    const char* failure;
+};
+
+// A reused data folder may hold an old "TEST" on top already: the entry
+// checked must be the one this run put in the table.
+TEST(StorageVerdict, TheWritingRunsEntryMustBeItsOwn) {
+    const char* notOwn = "A entrada TEST não foi gravada nesta execução";
+    const QByteArray old = score_table({{"TEST", 12345}, {"ANNA", 9000}});
+    const EntryRow rows[] = {
+        {"entered on top", score_table({{"ANNA", 9000}}), score_table({{"TEST", 12345}, {"ANNA", 9000}}), ""},
+        {"entered below an old TEST", old, score_table({{"TEST", 12345}, {"TEST", 12345}, {"ANNA", 9000}}),
+         ""},
+        {"nothing entered under an old TEST", old, old, notOwn},
+        {"another name entered under an old TEST", old,
+         score_table({{"TEST", 12345}, {"ZED", 12345}, {"ANNA", 9000}}), notOwn},
+        {"entered, but another record changed", score_table({{"ANNA", 9000}, {"BO", 800}}),
+         score_table({{"TEST", 12345}, {"ANNA", 9000}, {"BO", 801}}), notOwn},
+        {"no table before the redirect", QByteArray(), score_table({{"TEST", 12345}}), notOwn},
+    };
+    for (const EntryRow& row : rows) {
+        FakeVerifyHost host;
+        host.modeFlags.storageCheck = 2;
+        place_table(host, row.after);
+        host.storageScoresBefore = row.before;
+        EXPECT_EQ(failure_of([&] { verify_storage(host); }), row.failure) << row.label;
+        EXPECT_EQ(host.reports.count("storage-written.json"), *row.failure ? 0u : 1u) << row.label;
+    }
+}
+
+// The game draws the name entry on its classic picture; the HD scene of
+// gameplay would hide it, so the capture is taken without HD, which is put
+// back afterwards.
+TEST(StorageVerdict, TheScoreEntryIsCapturedWithTheClassicPicture) {
+    for (const bool hdOn : {true, false}) {
+        FakeVerifyHost host;
+        ProbeRendererDouble renderer;
+        renderer.on = hdOn;
+        host.renderer = &renderer;
+        host.modeFlags.storageCheck = 2;
+        place_table(host, score_table({{"TEST", 12345}}));
+        host.storageScoresBefore = score_table({});
+        EXPECT_EQ(failure_of([&] { verify_storage(host); }), "");
+        EXPECT_EQ(host.captures, std::vector<std::string>{"score-entered.png"});
+        EXPECT_EQ(host.capturedWithHD, std::vector<bool>{false}) << hdOn;
+        EXPECT_EQ(renderer.on, hdOn);
+    }
+}
+
 TEST(StorageVerdict, AnUnreadableHandleOrAFailedWriteFails) {
     FakeVerifyHost host;
     host.modeFlags.storageCheck = 2;
@@ -168,6 +266,7 @@ TEST(StorageVerdict, AnUnreadableHandleOrAFailedWriteFails) {
     EXPECT_EQ(failure_of([&] { verify_storage(host); }), "Preferências não carregadas");
 
     place_record(host, kRecord, bytes("TEST", 32), 12345);
+    host.storageScoresBefore = table_before_top_entry(host, kRecord);
     host.refuseWrites = true;
     EXPECT_EQ(failure_of([&] { verify_storage(host); }), "Falha ao gravar resultado de teste");
     EXPECT_TRUE(host.captures.empty());

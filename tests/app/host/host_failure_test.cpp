@@ -193,6 +193,7 @@ TEST(QuitGateTest, Table) {
         editor.saveSucceeds = row.saveSucceeds;
         t.host->_levelEditor = &editor;
         t.host->_failed = row.failed;
+        t.host->_verifyFinished = row.mode != 0;  // the harness ended the verification run
         t.host->saveThrows = row.saveThrows;
         t.alerts->answers.assign(row.answers.begin(), row.answers.end());
         ::testing::internal::CaptureStderr();
@@ -273,6 +274,125 @@ TEST_F(FailTest, TheQuitReportNeedsAllFourConditions) {
         EXPECT_EQ(report.value("played_before_quit"), QJsonValue(true));
         EXPECT_EQ(report.value("elapsed_seconds"), QJsonValue(2.5));
     }
+}
+
+// The first line of the failure text the run left, or empty.
+std::string first_error_line(const TempFolder& folder, const std::string& reports) {
+    if (!folder.exists(reports + "/interactive-error.txt")) return {};
+    const std::vector<uint8_t> bytes = folder.read_file(reports + "/interactive-error.txt");
+    const std::string text(bytes.begin(), bytes.end());
+    return text.substr(0, text.find('\n'));
+}
+
+// In a verification run only the mode's own end quits without failing: the
+// check's, or the game's own quit in the quit checks. The menu's quit, Ctrl+Q
+// and the close button all come through terminate().
+TEST_F(FailTest, AQuitThatIsNotTheModesOwnEndFailsTheVerificationRun) {
+    struct Row {
+        const char* name;
+        VerifyMode mode;
+        bool finished;  // the harness ended the run
+        bool gameQuit;  // the game's main routine returned
+        bool fails;
+    };
+    const Row rows[] = {
+        {"menu quit in --verify-help", 5, false, false, true},
+        {"the help check's own end", 5, true, false, false},
+        {"the game's quit in the quit check", 7, false, true, false},
+        {"the game's quit in the help check", 5, false, true, true},
+        {"menu quit in the quit check", 8, false, false, true},
+        {"menu quit in normal play", 0, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string reports = std::string("R") + std::to_string(&row - rows);
+        folder_.make_folder(reports);
+        TestHost t(row.mode, std::nullopt, QString::fromStdString(folder_.at(reports)));
+        t.open();
+        t.host->_verifyFinished = row.finished;
+        t.host->_nativeQuitRequested = row.gameQuit;
+        ::testing::internal::CaptureStderr();
+        t.host->terminate();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(t.host->_terminating);
+        EXPECT_EQ(t.host->_failed, row.fails);
+        EXPECT_EQ(t.host->exitStatus(), row.fails ? 1 : 0);
+        EXPECT_EQ(t.host->saves, row.fails ? 0 : 1) << "a cut-short run is not saved as a finished one";
+        EXPECT_EQ(first_error_line(folder_, reports),
+                  row.fails ? "Verificação interrompida antes do fim" : "");
+        EXPECT_EQ(folder_.exists(reports + "/interactive-failed.png"), row.fails);
+        EXPECT_EQ(printed.find("Verificação interrompida antes do fim") == 0, row.fails) << printed;
+    }
+}
+
+// Whatever ended it, a verification run exits 1 unless it wrote its mode's
+// success report; the quit checks' report is written by the teardown itself.
+TEST_F(FailTest, AVerificationRunWithoutItsSuccessReportFailsAtTheTeardown) {
+    struct Row {
+        const char* name;
+        VerifyMode mode;
+        bool written;   // the check wrote its report
+        bool gameQuit;  // quit check: the game quit by itself after the save
+        bool fails;
+    };
+    const Row rows[] = {
+        {"help report written", 5, true, false, false},
+        {"help report refused", 5, false, false, true},
+        {"quit report written by the teardown", 7, false, true, false},
+        {"quit report never due", 7, false, false, true},
+        {"normal play has no report", 0, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string reports = std::string("V") + std::to_string(&row - rows);
+        folder_.make_folder(reports);
+        TestHost t(row.mode, std::nullopt, QString::fromStdString(folder_.at(reports)));
+        t.open();
+        const QString verdict =
+            row.mode == 7 ? QStringLiteral("quit-verified.json") : QStringLiteral("help-verified.json");
+        t.harness->verdict = row.mode == 0 ? QString() : verdict;
+        if (row.written) {
+            EXPECT_TRUE(t.host->writeReport(verdict, "{}"));
+        }
+        t.host->_saved = true;
+        t.host->_nativeQuitRequested = row.gameQuit;
+        ::testing::internal::CaptureStderr();
+        t.host->applicationWillTerminate();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t.host->exitStatus(), row.fails ? 1 : 0);
+        EXPECT_EQ(first_error_line(folder_, reports),
+                  row.fails ? "Relatório de verificação não gravado: " + verdict.toStdString() : "");
+        EXPECT_EQ(folder_.exists(reports + "/" + verdict.toStdString()), row.mode != 0 && !row.fails);
+    }
+}
+
+// A run that fails after its check wrote the success report (the quit's
+// save failing, say) takes the report back; an earlier run's file of
+// another mode stays.
+TEST_F(FailTest, AFailureAfterTheSuccessReportTakesItBack) {
+    folder_.make_folder("F");
+    TestHost t(2, std::nullopt, QString::fromStdString(folder_.at("F")));
+    t.open();
+    t.harness->verdict = QStringLiteral("storage-written.json");
+    folder_.write_text("F/help-verified.json", "{}");
+    ASSERT_TRUE(t.host->writeReport(QStringLiteral("storage-written.json"), "{}"));
+    ::testing::internal::CaptureStderr();
+    t.host->fail(QStringLiteral("Falha ao salvar pontuações em 100021e0"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(folder_.exists("F/storage-written.json"));
+    EXPECT_TRUE(folder_.exists("F/help-verified.json"));
+    EXPECT_TRUE(folder_.exists("F/interactive-error.txt"));
+    EXPECT_EQ(t.host->exitStatus(), 1);
+}
+
+// A report write that fails is not counted as written.
+TEST_F(FailTest, AReportIsCountedOnlyWhenItsWriteSucceeded) {
+    folder_.make_folder("W");
+    folder_.make_folder("W/help-verified.json");
+    TestHost t(5, std::nullopt, QString::fromStdString(folder_.at("W")));
+    EXPECT_FALSE(t.host->writeReport(QStringLiteral("help-verified.json"), "{}"));
+    EXPECT_TRUE(t.host->writeReport(QStringLiteral("help-first.png"), "png"));
+    EXPECT_EQ(t.host->_reportsWritten, QSet<QString>{QStringLiteral("help-first.png")});
 }
 
 }  // namespace

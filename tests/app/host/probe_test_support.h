@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -94,6 +95,10 @@ struct RecordingHarness : ProbeHarness {
     void verifyStorage() override { calls.push_back("storage"); }
     void verifyInput(uint64_t) override { calls.push_back("input"); }
     void writeSessionReport(const QString& name, uint64_t) override { calls.push_back(name.toStdString()); }
+    QString verdict;          // the mode's success report, none when empty
+    QStringList modeReports;  // the names the mode writes
+    QString verdictReport() const override { return verdict; }
+    bool writesReport(const QString& name) const override { return modeReports.contains(name); }
 };
 
 // The runtime double: runs answer from a script, the mailbox has one slot.

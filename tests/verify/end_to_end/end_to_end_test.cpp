@@ -11,11 +11,15 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <map>
+#include <set>
 
+#include "guest/game/preferences_record.h"
 #include "tests/kit/hd_geometry_writer.h"
 #include "tests/kit/synthetic_game.h"
 #include "tests/kit/synthetic_game_layout.h"
 #include "tests/verify/end_to_end/verify_app_run.h"
+#include "toolbox/files/preferences_file.h"
 
 namespace {
 
@@ -100,7 +104,28 @@ TEST(VerifyEndToEnd, StorageWritingRunEntersTheScore) {
     EXPECT_EQ(written["restored"].toInt(), 0);
     EXPECT_EQ(written["data_directory"].toString().toStdString(), run.at("data"));
     EXPECT_FALSE(written["assets_root"].toString().isEmpty());
-    EXPECT_GT(lit_pixels(QImage(QString::fromStdString(run.at("reports/score-entered.png")))), 100);
+    // The capture shows the name entry, which the game draws on its classic
+    // picture: its grey box with a white bar for each letter of "TEST".
+    const QImage entry = QImage(QString::fromStdString(run.at("reports/score-entered.png")))
+                             .scaled(640, 480)
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(entry.isNull());
+    EXPECT_EQ(qGray(entry.pixel(400, 210)), qGray(entry.pixel(200, 250))) << "the box";
+    EXPECT_LT(qGray(entry.pixel(400, 210)), 120);
+    EXPECT_GT(qGray(entry.pixel(400, 210)), 40);
+    for (int letter = 0; letter < 4; ++letter)
+        EXPECT_GT(qGray(entry.pixel(183 + 9 * letter, 230)), 230) << "letter " << letter;
+    EXPECT_LT(qGray(entry.pixel(183 + 9 * 4, 230)), 120) << "four letters only";
+}
+
+// A reused data folder already holds a "TEST" with 12,345 points: the
+// second writing run enters its own beside it and finds that one.
+TEST(VerifyEndToEnd, StorageWritingRunTwiceOnOneDataFolder) {
+    VerifyAppRun run;
+    run.writeKitBundle();
+    expect_success(run.run(QStringLiteral("--verify-storage-write")));
+    expect_success(run.run(QStringLiteral("--verify-storage-write")));
+    EXPECT_EQ(json_file(run, "storage-written.json")["score"].toInt(), 12345);
 }
 
 TEST(VerifyEndToEnd, QuitRunsLeaveThroughTheGamesOwnQuit) {
@@ -121,6 +146,8 @@ TEST(VerifyEndToEnd, ReadingAFreshDataFolderFindsNoEntry) {
     EXPECT_FALSE(run.exists("reports/storage-restored.json"));
 }
 
+// The planted entry reaches the disk through the game's own save at the
+// quit: the saved "Mazzle Data" holds "QUITTEST" with 23,456 points on top.
 TEST(VerifyEndToEnd, QuitThroughTheTitleMenu) {
     for (const char* option : {"--verify-quit", "--verify-quit-after-play"}) {
         VerifyAppRun run;
@@ -130,6 +157,12 @@ TEST(VerifyEndToEnd, QuitThroughTheTitleMenu) {
         EXPECT_EQ(report["original_quit_request"], QJsonValue(true)) << option;
         EXPECT_EQ(report["played_before_quit"],
                   QJsonValue(std::string(option) == "--verify-quit-after-play"));
+        const std::string saved = run.text(std::string("data/") + kPreferencesFileName);
+        ASSERT_EQ(saved.size(), kPreferencesFullImageBytes) << option;
+        const size_t best = kPreferencesDataOffset + kHighScoresOffset;
+        EXPECT_EQ(saved.substr(best, kHighScoreNameSize), std::string("QUITTEST") + std::string(24, '\0'))
+            << option;
+        EXPECT_EQ(saved.substr(best + kHighScoreNameSize, 4), std::string("\0\0\x5B\xA0", 4)) << option;
     }
 }
 
@@ -147,15 +180,41 @@ const char* const kOptions[] = {"--verify",
                                 "--verify-parameters"};
 
 // The success files of the modes; none may appear after a failure.
-const char* const kSuccessFiles[] = {"interactive-verified.json",  "storage-written.json",
-                                     "storage-restored.json",      "keyboard-verified.json",
-                                     "help-verified.json",         "long-play-verified.json",
-                                     "quit-verified.json",         "parameters-verified.json",
-                                     "native-panels-written.json", "native-panels-restored.json"};
+const char* const kSuccessFiles[] = {
+    "interactive-verified.json",   "storage-written.json",     "storage-restored.json",
+    "keyboard-verified.json",      "help-verified.json",       "long-play-verified.json",
+    "quit-verified.json",          "parameters-verified.json", "native-panels-written.json",
+    "native-panels-restored.json", "hd-verified.json",         "transitions-verified.json"};
 
+// The success files an option's run writes, so it removes them when an
+// earlier run left them; the read-back runs keep the writing run's.
+bool writes_success_file(const std::string& option, const std::string& file) {
+    static const std::map<std::string, std::set<std::string>> kWritten = {
+        {"--verify", {"interactive-verified.json"}},
+        {"--verify-storage-write", {"storage-written.json"}},
+        {"--verify-storage-read", {"storage-restored.json"}},
+        {"--verify-keyboard", {"keyboard-verified.json"}},
+        {"--verify-help", {"help-verified.json"}},
+        {"--verify-long-play", {"long-play-verified.json", "hd-verified.json", "transitions-verified.json"}},
+        {"--verify-quit", {"quit-verified.json"}},
+        {"--verify-quit-after-play", {"quit-verified.json"}},
+        {"--verify-native-panels", {"native-panels-written.json"}},
+        {"--verify-native-panels-read", {"native-panels-restored.json"}},
+        {"--verify-parameters", {"parameters-verified.json"}},
+    };
+    return kWritten.at(option).count(file) != 0;
+}
+
+// Each run starts beside the success files of every mode and the failure
+// files of an earlier run: its own mode's go before anything is checked, so
+// what is left after its failure is its own failure report.
 void expect_launch_failure(VerifyAppRun& run, const char* option, const std::string& errorText) {
     run.folder().remove("reports");
     run.folder().make_folder("reports");
+    for (const char* success : kSuccessFiles)
+        run.folder().write_text(std::string("reports/") + success, "{}");
+    run.folder().write_text("reports/interactive-error.txt", "an earlier failure");
+    run.folder().write_text("reports/keyboard-failed.json", "[1]");
     const AppRunResult result = run.run(QString::fromLatin1(option));
     EXPECT_EQ(result.status, 1) << option;
     EXPECT_EQ(run.text("reports/interactive-error.txt"), errorText) << option;
@@ -172,7 +231,12 @@ void expect_launch_failure(VerifyAppRun& run, const char* option, const std::str
                   QJsonArray());
     }
     for (const char* success : kSuccessFiles)
-        EXPECT_FALSE(run.exists(std::string("reports/") + success)) << option;
+        EXPECT_EQ(run.exists(std::string("reports/") + success), !writes_success_file(option, success))
+            << option << " " << success;
+    if (std::string(option) != "--verify-keyboard") {
+        EXPECT_EQ(run.text("reports/keyboard-failed.json"), "[1]")
+            << option << ": another mode's report stays";
+    }
 }
 
 TEST(VerifyEndToEnd, EveryOptionFailsFirstWithoutGameData) {
@@ -272,8 +336,6 @@ TEST(VerifyEndToEnd, LongPlayWithoutDataOrReportsFails) {
     EXPECT_EQ(run.files(".").filter(QStringLiteral("long-play")), QStringList());
 }
 
-// The transition check publishes its test file through the level-editor
-// glue, which this host does not have yet; enabled together with it.
 TEST(VerifyEndToEnd, HDTransitions) {
     VerifyAppRun run;
     run.writeKitBundle();
@@ -299,6 +361,21 @@ TEST(VerifyEndToEnd, WithoutReportsNothingIsWrittenOutsideTheRunsFolders) {
 }  // namespace
 
 namespace {
+
+// A success report that cannot be written is no success: the run exits 1
+// with the failure report, and the folder in the report's place is left.
+TEST(VerifyEndToEnd, ASuccessReportThatCannotBeWrittenFailsTheRun) {
+    VerifyAppRun run;
+    run.writeKitBundle();
+    run.folder().make_folder("reports/help-verified.json");
+    const AppRunResult result = run.run(QStringLiteral("--verify-help"));
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.status, 1) << result.standardError.toStdString();
+    const std::string text = run.text("reports/interactive-error.txt");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Relatório de verificação não gravado: help-verified.json");
+    EXPECT_TRUE(run.exists("reports/help-last.png")) << "the check itself ran to its end";
+    EXPECT_TRUE(run.exists("reports/interactive-failed.png"));
+}
 
 TEST(VerifyEndToEnd, HelpPagesThroughTheKitGame) {
     VerifyAppRun run;
