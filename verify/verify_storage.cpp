@@ -80,9 +80,9 @@ void redirect_to_entry_routine(VerifyHost& host) {
     *host.state().storageStarted = true;
 }
 
-void reading_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
+void reading_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS, bool late) {
     if (stage == 0) {
-        if (elapsedUS > kClickUS) {
+        if (elapsedUS > kClickUS && !late) {
             host.sendWindowMouseDown(QPointF(320, 255));
             stage = 1;
         }
@@ -90,9 +90,11 @@ void reading_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
     }
     if (elapsedUS <= kReturnUS || host.control().pc != probe_loop::kWaitNextEvent) return;
     uint32_t screen = 0;
-    require(ppc_load16_signed(&host.guest(), game_globals::screen.address, &screen) == 0 &&
-                int16_t(screen) == game_screen::kHallOfFame,
-            QStringLiteral("Hall of Fame não foi aberto"));
+    const bool shown = ppc_load16_signed(&host.guest(), game_globals::screen.address, &screen) == 0 &&
+                       int16_t(screen) == game_screen::kHallOfFame;
+    // A loaded machine may take the click late: waited for up to the limit.
+    if (!shown && !late) return;
+    require(shown, QStringLiteral("Hall of Fame não foi aberto"));
     verify_storage(host);
 }
 
@@ -111,7 +113,10 @@ void writing_run(VerifyHost& host, uint32_t& stage, uint64_t elapsedUS) {
     } else if (stage == 1 && elapsedUS > kReturnUS) {
         host.sendWindowKey(36, QStringLiteral("\r"), false, false);
         stage = 2;
-    } else if (stage == 2 && elapsedUS > kRedirectUS) {
+    } else if (stage == 2 && elapsedUS > kRedirectUS && host.queuedEvents() == 0 &&
+               host.eventPending() == 0) {
+        // Only once the game took the click and Return: one left waiting would
+        // reach the entry routine first and end the name entry at once.
         redirect_to_entry_routine(host);
         stage = 0;
     }
@@ -128,12 +133,17 @@ const VerifyTypedKey kStorageNameKeys[kStorageTypedKeys] = {
     {0, u'T'},  {0, u'E'},  {0, u'S'},  {0, u'T'},  {36, 0x0D}};
 
 void verify_storage_script(VerifyHost& host, uint64_t elapsedUS) {
-    require(elapsedUS < kStorageLimitUS, QStringLiteral("A entrada de nome não concluiu a verificação"));
+    const QString limit = QStringLiteral("A entrada de nome não concluiu a verificação");
+    const bool late = elapsedUS >= kStorageLimitUS;
     uint32_t& stage = *host.state().stage;
-    if (host.flags().storageCheck == 3)
-        reading_run(host, stage, elapsedUS);
-    else
-        writing_run(host, stage, elapsedUS);
+    if (host.flags().storageCheck == 3) {
+        // At the limit the reading run's wait for the Hall Of Fame has its last look.
+        reading_run(host, stage, elapsedUS, late);
+        require(!late || host.terminating(), limit);
+        return;
+    }
+    require(!late, limit);
+    writing_run(host, stage, elapsedUS);
 }
 
 void verify_storage(VerifyHost& host) {

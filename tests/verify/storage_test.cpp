@@ -145,9 +145,11 @@ TEST(StorageRead, OpensTheHallOfFameAndChecksItAtTheFirstWaitAfter1500ms) {
     verify_storage_script(host, 1600000);  // not waiting
     EXPECT_EQ(host.terminations, 0);
     host.run.pc = 0x10028A98;
-    EXPECT_EQ(failure_of([&] { verify_storage_script(host, 1600001); }), "Hall of Fame não foi aberto");
+    // The click may be taken late: the Hall Of Fame is waited for up to the limit.
+    EXPECT_EQ(failure_of([&] { verify_storage_script(host, 1600001); }), "");
+    EXPECT_EQ(host.terminations, 0);
     host.memory.write16(game_globals::screen.address, 3);
-    verify_storage_script(host, 1600002);
+    verify_storage_script(host, 9000000);
     EXPECT_EQ(host.terminations, 1);
     const QJsonObject report = host.report("storage-restored.json");
     EXPECT_EQ(report.size(), 5);
@@ -157,6 +159,37 @@ TEST(StorageRead, OpensTheHallOfFameAndChecksItAtTheFirstWaitAfter1500ms) {
     EXPECT_EQ(report["assets_root"].toString(), "/assets/root");
     EXPECT_EQ(report["data_directory"].toString(), "/data/folder");
     EXPECT_EQ(host.captures, std::vector<std::string>{"scores-restored.png"});
+}
+
+TEST(StorageRead, AHallOfFameNeverShownFailsAtTheLimit) {
+    FakeVerifyHost host;
+    host.modeFlags.storageCheck = 3;
+    host.stage = 1;
+    host.memory.write16(game_globals::screen.address, 1);
+    host.run.pc = 0x10028A98;
+    EXPECT_EQ(failure_of([&] { verify_storage_script(host, 14999999); }), "");
+    EXPECT_EQ(failure_of([&] { verify_storage_script(host, 15000000); }), "Hall of Fame não foi aberto");
+    host.run.pc = 0x10005000;  // not at its wait: the limit's own message
+    EXPECT_EQ(failure_of([&] { verify_storage_script(host, 15000001); }),
+              "A entrada de nome não concluiu a verificação");
+}
+
+// The redirect waits until the game has taken the click and Return: one
+// left in the queue would end the name entry before the name is typed.
+TEST(StorageWrite, TheRedirectWaitsForTheQueuedInputToBeTaken) {
+    FakeVerifyHost host;
+    host.modeFlags.storageCheck = 2;
+    host.stage = 2;
+    host.queued = 1;
+    verify_storage_script(host, 4000001);
+    host.queued = 0;
+    host.pending = 1;
+    verify_storage_script(host, 5000000);
+    EXPECT_FALSE(host.storageStarted);
+    host.pending = 0;
+    verify_storage_script(host, 6000000);
+    EXPECT_TRUE(host.storageStarted);
+    EXPECT_EQ(host.run.pc, 0x10010B64u);
 }
 
 TEST(StorageRead, AWritingRunThatDidNotPassIsNotReadBack) {
