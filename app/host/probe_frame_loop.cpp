@@ -1,10 +1,12 @@
 // The frame loop: each tick moves virtual time on by the real time that
 // passed, hands the game at most one queued input record per event call,
-// runs it in bounded slices until it is back at its main-loop wait, acts on
-// the live-play hooks and presents a frame at most every 16,666 us. While a
+// runs it in bounded slices until it is back at its main-loop wait (or
+// polls for events in vain), acts on the live-play hooks and, about every
+// 16,666 us, presents a frame when its picture can have changed. While a
 // native panel is open the game is frozen.
 #include <algorithm>
 
+#include "app/host/probe_empty_poll.h"
 #include "app/host/probe_host.h"
 #include "app/host/probe_renderer.h"
 #include "app/view/probe_view.h"
@@ -64,6 +66,7 @@ void ProbeHost::tickSteps() {
     keepScoresOutsideNameEntry();
     const uint64_t deadline = now + kSliceDeadlineUS;
     bool presentNow = false;
+    ProbeEmptyPoll poll;
     for (;;) {
         if (_pendingNativePanel != 0 && _control.pc == kWaitNextEvent) {
             const uint32_t panel = _pendingNativePanel;
@@ -80,10 +83,13 @@ void ProbeHost::tickSteps() {
         if (game_is_event_call(_control.pc) && _runtime.eventPending(_exploration) == 0 &&
             !_view->events.empty())
             deliverInput();
+        poll.arrive(_control.pc, _state, _runtime.eventPending(_exploration) != 0);
+        if (poll.repeated()) break;
         if (game_is_import_stub(_control.pc)) {
             const bool peek = _control.pc == kEventAvail;
             require(_runtime.dispatch(_exploration, &_state, &_control.pc) == 0,
                     QStringLiteral("Serviço da partida ainda sem suporte"));
+            poll.answered(_state);
             // The game only looked: its record stays in the host queue for the next event call.
             if (peek) _runtime.cancelQueuedEvent(_exploration);
         }
@@ -138,7 +144,7 @@ void ProbeHost::tickSteps() {
         }
         if (_clock() >= deadline) break;
     }
-    if (now - _lastPresentationUS >= kPresentationIntervalUS || presentNow) present(now);
+    if (presentNow || presentationDue(now)) present(now, presentNow);
     if (presentNow) {
         _harness->verifyStorage();
         return;
@@ -146,11 +152,30 @@ void ProbeHost::tickSteps() {
     if (_verify) _harness->verifyInput(now - _startUS);
 }
 
-void ProbeHost::present(uint64_t now) {
-    require(_runtime.frameRgba(_exploration, &_state, _view->bitmap.bits(), kFrameBytes) == 0,
+bool ProbeHost::presentationDue(uint64_t now) const {
+    return now - _lastPresentationUS + kTimerGranularityUS >= kPresentationIntervalUS;
+}
+
+void ProbeHost::present(uint64_t now, bool force) {
+    _lastPresentationUS = now;
+    if (_frame.size() != kFrameBytes) _frame.assign(kFrameBytes, 0);
+    require(_runtime.frameRgba(_exploration, &_state, _frame.data(), kFrameBytes) == 0,
             QStringLiteral("Falha ao apresentar o quadro"));
+    const bool frameChanged = _view->takeFrame(_frame.data());
+    std::optional<uint64_t> scene;
+    bool sceneMoves = false;
     if (_renderer) {
         _renderer->updateWithState(&_state);
+        scene = _renderer->sceneDigest();
+        // The pointer counts only where the scene is drawn (menus follow it).
+        sceneMoves = _renderer->animating() || (_renderer->enabled() && _renderer->supportedFrame() &&
+                                                _view->pointer != _presentedPointer);
+    }
+    const bool sceneChanged = !scene || scene != _presentedScene || sceneMoves;
+    if (!force && _presentedFrames != 0 && !frameChanged && !sceneChanged) return;
+    _presentedScene = scene;
+    _presentedPointer = _view->pointer;
+    if (_renderer) {
         const uint64_t started = _clock();
         _renderer->preserveTransientArtFromBitmap(&_view->bitmap);
         if (_renderer->enabled() && _renderer->supportedFrame()) {
@@ -159,5 +184,5 @@ void ProbeHost::present(uint64_t now) {
         }
     }
     _view->update();
-    _lastPresentationUS = now;
+    ++_presentedFrames;
 }

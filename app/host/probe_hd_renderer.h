@@ -25,6 +25,8 @@ class ProbeHDRenderer : public ProbeRenderer {
     void drawInBounds(QPainter& painter, const QRectF& bounds) override {
         renderer_->drawInBounds(painter, bounds);
     }
+    std::optional<uint64_t> sceneDigest() const override;
+    bool animating() const override { return renderer_->enabled() && !renderer_->transitionImage().isNull(); }
 
     MazzleHDRenderer& renderer() { return *renderer_; }
 

@@ -33,6 +33,7 @@
 #include "app/host/probe_runtime.h"
 #include "app/host/probe_services.h"
 #include "app/native/probe_native_panels.h"
+#include "guest/core/guest_memory_block.h"
 #include "guest/core/guest_state.h"
 #include "guest/game/import_stubs.h"
 #include "guest/game/preferences_record.h"
@@ -70,6 +71,9 @@ inline constexpr uint32_t kLargestTimeStepUS = 100000;
 inline constexpr uint32_t kSliceBudget = 50000;
 inline constexpr uint64_t kSliceDeadlineUS = 5000;
 inline constexpr uint64_t kPresentationIntervalUS = 16666;
+// The timer fires on whole milliseconds (8, 8, 9), so two ticks may be
+// 16 ms apart: a frame is due when the interval less this much has passed.
+inline constexpr uint64_t kTimerGranularityUS = 1000;
 inline constexpr size_t kFrameBytes = 640 * 480 * 4;
 }  // namespace probe_loop
 
@@ -99,6 +103,9 @@ class ProbeHost : public QObject {
     uint64_t _lastUS = 0;
     uint64_t _startUS = 0;
     uint64_t _lastPresentationUS = 0;
+    // Frames handed to the view since the launch: a due frame is presented
+    // only when its picture can differ from the last one's.
+    uint64_t _presentedFrames = 0;
     QPointer<QObject> _preferencesPanel;
     ProbeLevelEditor* _levelEditor = nullptr;
     bool _nativePanelPaused = false;
@@ -159,8 +166,8 @@ class ProbeHost : public QObject {
     ProbeRuntime _runtime;
     ProbeClock _clock = monotonicUS;
     std::unique_ptr<ProbeRenderer> _renderer;
-    std::unique_ptr<uint8_t[]> _memory;  // guest memory; _state.bytes points here
-    QMenu* _applicationMenu = nullptr;   // "Mazzle", given by main; the window's menu bar takes it
+    GuestMemoryBlock _memory;           // guest memory; _state.bytes points here
+    QMenu* _applicationMenu = nullptr;  // "Mazzle", given by main; the window's menu bar takes it
     QAction* _hdAction = nullptr;
     // A line naming the game's data files the bundle lacks, shown under failures.
     QString _missingDataNote;
@@ -174,6 +181,11 @@ class ProbeHost : public QObject {
     // The question about the editor's unsaved changes is on screen.
     bool _quitQuestionOpen = false;
     int _timerPhase = 0;
+    // The frame copied out of the game, compared with the view's before it is taken.
+    std::vector<uint8_t> _frame;
+    // What the last presented frame was drawn from.
+    std::optional<uint64_t> _presentedScene;
+    QPointF _presentedPointer;
 
     // ---- Launch (probe_launch.cpp) ----
     void applicationDidFinishLaunching();
@@ -270,7 +282,10 @@ class ProbeHost : public QObject {
     void launchSteps();
     void tickSteps();
     void deliverInput();
-    void present(uint64_t now);
+    // A due frame: copied out, and handed to the view when the picture can
+    // have changed (or always, when `force`).
+    void present(uint64_t now, bool force);
+    bool presentationDue(uint64_t now) const;
     bool nativePanelHeld() const;
     // Asks what becomes of the editor's unsaved changes; true when the quit
     // goes on (saved or discarded).

@@ -18,6 +18,7 @@
 #include "app/host/probe_renderer.h"
 #include "app/runtime_root/runtime_data_files.h"
 #include "guest/core/guest_memory.h"
+#include "guest/core/guest_memory_block.h"
 #include "guest/game/address_map.h"
 #include "guest/game/game_boot.h"
 #include "guest/game/game_image.h"
@@ -248,7 +249,7 @@ void ProbeHost::prepare() {
     // Under the lock no other run writes here: what a killed one left goes.
     remove_write_leftovers(_prefsFD, _reports);
 
-    _memory.reset(new (std::nothrow) uint8_t[kGuestMemorySize]());
+    _memory = guest_memory_allocate(kGuestMemorySize);
     require(_memory != nullptr, QStringLiteral("Memória indisponível"));
     _state = GuestState{};
     _state.base = kGuestMemoryBase;

@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 #include "guest/core/guest_state.h"
 
@@ -29,4 +31,13 @@ class ProbeRenderer {
     virtual void setPointer(QPointF pointer) = 0;
     // Draws the scene over the picture when enabled and the frame is supported.
     virtual void drawInBounds(QPainter& painter, const QRectF& bounds) = 0;
+
+    // Frame loop, after updateWithState: a digest of everything the scene is
+    // drawn from but the pointer, the view's size and the clock, so that two
+    // updates with one digest draw the same scene. A renderer that keeps
+    // none answers nothing, and then every frame is drawn.
+    virtual std::optional<uint64_t> sceneDigest() const { return std::nullopt; }
+    // The scene changes with time alone (a cross-fade or a held snapshot),
+    // so every frame is drawn while it lasts.
+    virtual bool animating() const { return false; }
 };

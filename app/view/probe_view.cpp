@@ -102,7 +102,7 @@ void ProbeView::paintEvent(QPaintEvent*) {
     const bool enabled = hdRenderer && hdRenderer->enabled();
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRectF(rect()), bitmap);
+    painter.drawImage(QRectF(rect()), picture());
     if (hdRenderer) {
         hdRenderer->setPointer(pointer);
         hdRenderer->drawInBounds(painter, QRectF(rect()));

@@ -41,10 +41,12 @@ class ProbeView : public QWidget {
     static constexpr int kPictureWidth = 640;
     static constexpr int kPictureHeight = 480;
     static constexpr size_t kQueueCapacity = 64;
+    static constexpr size_t kFrameBytes = size_t{kPictureWidth} * kPictureHeight * 4;
 
     explicit ProbeView(QWidget* parent = nullptr);
 
-    // The picture, RGBA8888, 2,560 bytes a row.
+    // The game's frame as copied out, RGBA8888, 2,560 bytes a row: what the
+    // HD renderer and the checks read.
     QImage bitmap;
     ProbeRenderer* hdRenderer = nullptr;  // not owned
     uint64_t hdDrawUS = 0;
@@ -65,6 +67,15 @@ class ProbeView : public QWidget {
     void enqueue(uint16_t what, std::optional<QPointF> viewPoint, const ProbeKey& key = {});
     // Removes queued auto-key records of `keyCode`; a negative code removes all.
     void removeRepeatsForKey(int keyCode);
+
+    // Takes a copied-out frame of kFrameBytes RGBA bytes: when it differs
+    // from `bitmap`, it becomes the bitmap and the picture the view draws,
+    // and the answer is true. An equal frame changes nothing.
+    bool takeFrame(const uint8_t* rgba);
+    // The picture the view draws: `bitmap` in the format the raster engine
+    // draws without converting it (RGB32), made again whenever the bitmap
+    // changed since the last conversion.
+    const QImage& picture();
 
     // The key and mouse handlers, public so synthetic input takes the same road.
     void keyDown(QKeyEvent* event);
@@ -87,4 +98,7 @@ class ProbeView : public QWidget {
 
   private:
     QPointF gamePoint(QPointF viewPoint) const;
+
+    QImage picture_;
+    qint64 pictureKey_ = 0;  // bitmap.cacheKey() when picture_ was made from it
 };

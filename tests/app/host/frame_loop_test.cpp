@@ -144,11 +144,11 @@ TEST_F(FrameLoopTest, TheFirstTickPresentsAndTheNextNotBeforeTheInterval) {
     EXPECT_EQ(t.view().hdPreparationUS, 7u);
     EXPECT_EQ(t.view().bitmap.constBits()[0], 1) << "the frame goes into the view's bitmap";
     t.renderer->onPreserve = nullptr;
-    tickAfter(16000);  // the clock stands 16,007 us after the presenting tick's start
+    tickAfter(15000);  // the clock stands 15,007 us after the presenting tick's start
     EXPECT_EQ(t.runtime.frames, 1);
     tickAfter(658);
     EXPECT_EQ(t.runtime.frames, 1);
-    tickAfter(1);
+    tickAfter(1);  // 16,666 us less the timer's millisecond
     EXPECT_EQ(t.runtime.frames, 2);
     t.renderer->isEnabled = false;
     tickAfter(16666);

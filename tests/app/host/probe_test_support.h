@@ -18,6 +18,7 @@
 #include "app/host/probe_renderer.h"
 #include "app/host/probe_window.h"
 #include "app/view/probe_view.h"
+#include "guest/game/event_calls.h"
 #include "tests/kit/guest_memory_fixture.h"
 
 struct FakeRenderer : ProbeRenderer {
@@ -27,7 +28,9 @@ struct FakeRenderer : ProbeRenderer {
     int updates = 0;
     int preserves = 0;
     int draws = 0;
-    std::function<void()> onPreserve;  // lets a test move the clock inside the step
+    std::optional<uint64_t> digest = 0;  // the scene the model draws
+    bool moving = false;                 // a cross-fade in progress
+    std::function<void()> onPreserve;    // lets a test move the clock inside the step
     void updateWithState(const GuestState*) override { ++updates; }
     void preserveTransientArtFromBitmap(const QImage*) override {
         ++preserves;
@@ -38,6 +41,8 @@ struct FakeRenderer : ProbeRenderer {
     void setEnabled(bool on) override { isEnabled = on; }
     void setPointer(QPointF pointer) override { lastPointer = pointer; }
     void drawInBounds(QPainter&, const QRectF&) override { ++draws; }
+    std::optional<uint64_t> sceneDigest() const override { return digest; }
+    bool animating() const override { return moving; }
 };
 
 struct FakeAudio : ProbeAudio {
@@ -121,6 +126,10 @@ struct ScriptedRuntime {
     int cancels = 0;
     int frames = 0;
     int frameAnswer = 0;
+    // The game's frame; while empty every copy differs from the one before.
+    std::vector<uint8_t> picture;
+    // Event calls answer in r3 as the Toolbox does: 1 with a record, 0 without.
+    bool eventAnswers = false;
     std::vector<uint32_t> runSteps;  // steps at the start of each run
     std::vector<uint32_t> runStops;
 
@@ -142,6 +151,7 @@ struct ScriptedRuntime {
         runtime.dispatch = [this](Exploration*, GuestState* state, uint32_t* pc) -> uint32_t {
             if (dispatchAnswer != 0) return dispatchAnswer;
             dispatched.push_back(*pc);
+            if (eventAnswers && game_is_event_call(*pc)) state->r[3] = mailbox ? 1 : 0;
             mailbox.reset();  // an event call takes the record
             *pc = state->lr & ~3u;
             return 0;
@@ -163,9 +173,12 @@ struct ScriptedRuntime {
             advances.push_back(us);
             return advanceAnswer;
         };
-        runtime.frameRgba = [this](Exploration*, GuestState*, uint8_t* out, size_t) {
+        runtime.frameRgba = [this](Exploration*, GuestState*, uint8_t* out, size_t length) {
             ++frames;
-            out[0] = static_cast<uint8_t>(frames);
+            if (picture.size() == length)
+                std::copy(picture.begin(), picture.end(), out);
+            else
+                out[0] = static_cast<uint8_t>(frames);
             return frameAnswer;
         };
         return runtime;
