@@ -113,6 +113,18 @@ void exploration_configure_continuation(Exploration* session);
 // is shorter than kFrameRgbaMinimumLength; 2 when host memory runs out.
 int exploration_frame_rgba(Exploration* session, GuestState* state, uint8_t* output, size_t output_length);
 
+// The bytes the frame copy is made from: the display palette's 256 RGBA
+// entries, then the window's 8-bit rows packed (at most 640 x 480).
+inline constexpr size_t kFrameSourceLength = 256 * 4 + 640 * 480;
+
+// Compares the frame copy's source (the display palette and the window's
+// 8-bit pixels) with `last`, laid out as above, and leaves the current one
+// there: 1 when they differed, 0 when the copy would give the same picture
+// again. 2 before the window exists, when its pixel block is no longer a
+// valid zone B block or when it does not fit `last_length`.
+int exploration_frame_source_changed(Exploration* session, GuestState* state, uint8_t* last,
+                                     size_t last_length);
+
 // ---- Read accessors ----
 
 uint32_t exploration_gworld_port(const Exploration* session);

@@ -1,9 +1,9 @@
 // The frame loop: each tick moves virtual time on by the real time that
 // passed, hands the game at most one queued input record per event call,
 // runs it in bounded slices until it is back at its main-loop wait (or
-// polls for events in vain), acts on the live-play hooks and, about every
-// 16,666 us, presents a frame when its picture can have changed. While a
-// native panel is open the game is frozen.
+// polls for events in vain), acts on the live-play hooks and, every second
+// tick, presents a frame when its picture can have changed. While a native
+// panel is open the game is frozen.
 #include <algorithm>
 
 #include "app/host/probe_empty_poll.h"
@@ -15,21 +15,18 @@
 #include "guest/game/event_calls.h"
 #include "guest/game/game_globals.h"
 #include "guest/game/live_play.h"
+#include "session/exploration.h"
 
 using namespace probe_loop;
 
 void ProbeHost::startPulse() {
-    // Intervals of 8, 8 and 9 ms average 1/120 s.
     _pulse.setSingleShot(false);
-    _pulse.start(static_cast<int>(kTimerIntervalMs[0]));
+    _pulse.start(_pulseSchedule.start(_clock()));
 }
 
 void ProbeHost::tick() {
     if (_failed) return;
-    if (_pulse.isActive()) {
-        _timerPhase = (_timerPhase + 1) % 3;
-        _pulse.setInterval(static_cast<int>(kTimerIntervalMs[_timerPhase]));
-    }
+    if (_pulse.isActive()) _pulse.setInterval(_pulseSchedule.tick(_clock()));
     runGuarded([this] { tickSteps(); });
 }
 
@@ -144,7 +141,8 @@ void ProbeHost::tickSteps() {
         }
         if (_clock() >= deadline) break;
     }
-    if (presentNow || presentationDue(now)) present(now, presentNow);
+    ++_ticksSincePresentation;
+    if (presentNow || presentationDue()) present(now, presentNow);
     if (presentNow) {
         _harness->verifyStorage();
         return;
@@ -152,16 +150,28 @@ void ProbeHost::tickSteps() {
     if (_verify) _harness->verifyInput(now - _startUS);
 }
 
-bool ProbeHost::presentationDue(uint64_t now) const {
-    return now - _lastPresentationUS + kTimerGranularityUS >= kPresentationIntervalUS;
+bool ProbeHost::presentationDue() const {
+    return _lastPresentationUS == 0 || _ticksSincePresentation >= kTicksPerFrame;
 }
 
 void ProbeHost::present(uint64_t now, bool force) {
     _lastPresentationUS = now;
-    if (_frame.size() != kFrameBytes) _frame.assign(kFrameBytes, 0);
-    require(_runtime.frameRgba(_exploration, &_state, _frame.data(), kFrameBytes) == 0,
-            QStringLiteral("Falha ao apresentar o quadro"));
-    const bool frameChanged = _view->takeFrame(_frame.data());
+    _ticksSincePresentation = 0;
+    if (_frame.size() != kFrameBytes) {
+        _frame.assign(kFrameBytes, 0);
+        _frameSource.assign(kFrameSourceLength, 0);
+    }
+    // The 8-bit source is a quarter of the copy and needs no palette lookups:
+    // an unchanged one spares the copy and its comparison.
+    const int source =
+        _runtime.frameSourceChanged(_exploration, &_state, _frameSource.data(), kFrameSourceLength);
+    require(source == 0 || source == 1, QStringLiteral("Falha ao apresentar o quadro"));
+    bool frameChanged = false;
+    if (source == 1 || force || _presentedFrames == 0) {
+        require(_runtime.frameRgba(_exploration, &_state, _frame.data(), kFrameBytes) == 0,
+                QStringLiteral("Falha ao apresentar o quadro"));
+        frameChanged = _view->takeFrame(_frame.data());
+    }
     std::optional<uint64_t> scene;
     bool sceneMoves = false;
     if (_renderer) {

@@ -30,6 +30,7 @@
 
 #include "app/host/probe_clock.h"
 #include "app/host/probe_command_line.h"
+#include "app/host/probe_pulse.h"
 #include "app/host/probe_runtime.h"
 #include "app/host/probe_services.h"
 #include "app/native/probe_native_panels.h"
@@ -66,14 +67,12 @@ namespace probe_loop {
 inline constexpr uint32_t kWaitNextEvent = game_stubs::WaitNextEvent;
 inline constexpr uint32_t kEventAvail = game_stubs::EventAvail;
 inline constexpr uint32_t kGetNextEvent = game_stubs::GetNextEvent;
-inline constexpr uint32_t kTimerIntervalMs[3] = {8, 8, 9};  // 1/120 s on average
 inline constexpr uint32_t kLargestTimeStepUS = 100000;
 inline constexpr uint32_t kSliceBudget = 50000;
 inline constexpr uint64_t kSliceDeadlineUS = 5000;
-inline constexpr uint64_t kPresentationIntervalUS = 16666;
-// The timer fires on whole milliseconds (8, 8, 9), so two ticks may be
-// 16 ms apart: a frame is due when the interval less this much has passed.
-inline constexpr uint64_t kTimerGranularityUS = 1000;
+// A frame is due every second tick of the 1/120 s timer: 60 a second, each
+// 16 or 17 ms after the last whatever the timer's millisecond steps.
+inline constexpr uint32_t kTicksPerFrame = 2;
 inline constexpr size_t kFrameBytes = 640 * 480 * 4;
 }  // namespace probe_loop
 
@@ -102,7 +101,8 @@ class ProbeHost : public QObject {
     std::unique_ptr<ProbeAudio> _audioHost;
     uint64_t _lastUS = 0;
     uint64_t _startUS = 0;
-    uint64_t _lastPresentationUS = 0;
+    uint64_t _lastPresentationUS = 0;  // 0 until the first frame: the first tick presents
+    uint32_t _ticksSincePresentation = 0;
     // Frames handed to the view since the launch: a due frame is presented
     // only when its picture can differ from the last one's.
     uint64_t _presentedFrames = 0;
@@ -180,8 +180,10 @@ class ProbeHost : public QObject {
     bool _quitBySignal = false;
     // The question about the editor's unsaved changes is on screen.
     bool _quitQuestionOpen = false;
-    int _timerPhase = 0;
-    // The frame copied out of the game, compared with the view's before it is taken.
+    ProbePulseSchedule _pulseSchedule;
+    // What the last frame was copied from (palette and 8-bit pixels), and
+    // the copy itself, compared with the view's before it is taken.
+    std::vector<uint8_t> _frameSource;
     std::vector<uint8_t> _frame;
     // What the last presented frame was drawn from.
     std::optional<uint64_t> _presentedScene;
@@ -285,7 +287,7 @@ class ProbeHost : public QObject {
     // A due frame: copied out, and handed to the view when the picture can
     // have changed (or always, when `force`).
     void present(uint64_t now, bool force);
-    bool presentationDue(uint64_t now) const;
+    bool presentationDue() const;
     bool nativePanelHeld() const;
     // Asks what becomes of the editor's unsaved changes; true when the quit
     // goes on (saved or discarded).

@@ -13,5 +13,6 @@ ProbeRuntime probe_real_runtime() {
             &exploration_event_pending,
             &exploration_cancel_queued_event,
             &exploration_advance_time,
-            &exploration_frame_rgba};
+            &exploration_frame_rgba,
+            &exploration_frame_source_changed};
 }

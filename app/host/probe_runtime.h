@@ -17,9 +17,11 @@ struct ProbeRuntime {
     std::function<void(Exploration*)> cancelQueuedEvent;
     std::function<int(Exploration*, GuestState*, uint32_t)> advanceTime;
     std::function<int(Exploration*, GuestState*, uint8_t*, size_t)> frameRgba;
+    std::function<int(Exploration*, GuestState*, uint8_t*, size_t)> frameSourceChanged;
 };
 
 // mazzle_graph_run, exploration_dispatch, exploration_queue_event,
 // exploration_event_pending, exploration_cancel_queued_event,
-// exploration_advance_time and exploration_frame_rgba.
+// exploration_advance_time, exploration_frame_rgba and
+// exploration_frame_source_changed.
 ProbeRuntime probe_real_runtime();

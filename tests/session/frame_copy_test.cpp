@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "guest/core/guest_memory.h"
@@ -153,6 +154,45 @@ TEST_F(FrameCopyTest, PaletteBytesReadBackByIndex) {
     make_window();
     EXPECT_EQ(exploration_window_pixels(session()), session()->windowState.windowPixels.address);
     EXPECT_NE(exploration_window_pixels(session()), 0u);
+}
+
+TEST_F(FrameCopyTest, TheSourceTestSeesOnePixelOrOnePaletteByteChange) {
+    make_window();
+    std::vector<uint8_t> last(kFrameSourceLength, 0);
+    ASSERT_EQ(exploration_frame_source_changed(session(), &state(), last.data(), last.size()), 1)
+        << "a first look differs from the cleared copy";
+    EXPECT_EQ(last[1024 + 479 * kWidth + 639], pixel_at(639, 479)) << "rows kept packed after the palette";
+    EXPECT_EQ(last[4 * 200 + 2], static_cast<uint8_t>(200 * 3));
+    const PixelBlock& block = session()->windowState.windowPixels;
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        int answer;
+    };
+    const Row rows[] = {
+        {"nothing", [] {}, 0},
+        {"the last pixel",
+         [&] { ground.memory.write8(block.address + 479 * block.rowBytes + 639, pixel_at(639, 479) ^ 1); },
+         1},
+        {"the same again", [] {}, 0},
+        {"one palette byte", [&] { session()->displayPalette.rgba[7][1] ^= 0x10; }, 1},
+        {"the first pixel", [&] { ground.memory.write8(block.address, pixel_at(0, 0) ^ 0x80); }, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(exploration_frame_source_changed(session(), &state(), last.data(), last.size()),
+                  row.answer);
+    }
+    EXPECT_EQ(exploration_frame_source_changed(session(), &state(), last.data(), kFrameSourceLength - 1), 2);
+    EXPECT_EQ(exploration_frame_source_changed(session(), &state(), last.data(), 100), 2);
+    EXPECT_EQ(exploration_frame_source_changed(session(), &state(), nullptr, last.size()), 2);
+}
+
+TEST_F(FrameCopyTest, NoSourceTestBeforeTheWindow) {
+    std::vector<uint8_t> last(kFrameSourceLength, 0);
+    EXPECT_EQ(exploration_frame_source_changed(session(), &state(), last.data(), last.size()), 2);
+    EXPECT_EQ(exploration_frame_source_changed(nullptr, &state(), last.data(), last.size()), 2);
 }
 
 }  // namespace

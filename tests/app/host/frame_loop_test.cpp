@@ -134,7 +134,7 @@ TEST_F(FrameLoopTest, ASlicePastTheDeadlineEndsTheTickWhereItStopped) {
     EXPECT_EQ(t.host->_control.pc, kWaitNextEvent);
 }
 
-TEST_F(FrameLoopTest, TheFirstTickPresentsAndTheNextNotBeforeTheInterval) {
+TEST_F(FrameLoopTest, TheFirstTickPresentsAndThenEverySecondTick) {
     t.renderer->onPreserve = [this] { t.now += 7; };
     t.host->_lastPresentationUS = 0;
     tickAfter(8000);
@@ -144,14 +144,13 @@ TEST_F(FrameLoopTest, TheFirstTickPresentsAndTheNextNotBeforeTheInterval) {
     EXPECT_EQ(t.view().hdPreparationUS, 7u);
     EXPECT_EQ(t.view().bitmap.constBits()[0], 1) << "the frame goes into the view's bitmap";
     t.renderer->onPreserve = nullptr;
-    tickAfter(15000);  // the clock stands 15,007 us after the presenting tick's start
+    tickAfter(20000);  // a late tick is still only the first since the frame
     EXPECT_EQ(t.runtime.frames, 1);
-    tickAfter(658);
-    EXPECT_EQ(t.runtime.frames, 1);
-    tickAfter(1);  // 16,666 us less the timer's millisecond
+    tickAfter(1000);
     EXPECT_EQ(t.runtime.frames, 2);
     t.renderer->isEnabled = false;
-    tickAfter(16666);
+    tickAfter(8000);
+    tickAfter(8000);
     EXPECT_EQ(t.runtime.frames, 3);
     EXPECT_EQ(t.view().hdPreparationCount, 2u) << "a disabled renderer's preparation is not counted";
 }
@@ -276,6 +275,7 @@ TEST_F(FrameLoopTest, EachRefusalGivesItsMessage) {
              h.runtime.runs = {{kRunMemoryFault, kInsideCode}};
          }},
         {"Falha ao apresentar o quadro", [](TestHost& h) { h.runtime.frameAnswer = 2; }},
+        {"Falha ao apresentar o quadro", [](TestHost& h) { h.runtime.lookAnswer = 2; }},
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.message);

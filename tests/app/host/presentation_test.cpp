@@ -1,6 +1,7 @@
 // Presentation over the scripted runtime and a fake clock: the pace of due
-// frames under the timer's 8, 8, 9 ms ticks, and which due frames reach the
-// view (only those whose picture can differ from the last one's).
+// frames under the timer's 8, 8, 9 ms ticks and of the timer itself, and
+// which due frames reach the view (only those whose picture can differ from
+// the last one's).
 #include <gtest/gtest.h>
 
 #include "tests/app/host/probe_test_support.h"
@@ -8,6 +9,14 @@
 namespace {
 
 using namespace probe_loop;
+
+// The next due frame: two ticks, 8 and 9 ms apart.
+void two_ticks(TestHost& h) {
+    for (const uint64_t us : {8000, 9000}) {
+        h.now += us;
+        h.host->tick();
+    }
+}
 
 class PresentationTest : public ::testing::Test {
   protected:
@@ -25,12 +34,12 @@ class PresentationTest : public ::testing::Test {
 
 TEST_F(PresentationTest, TimerTicksOf8And8And9MsGiveAFrameEvery16Or17Ms) {
     const uint64_t intervals[] = {8000, 8000, 9000};
-    std::vector<uint64_t> due;  // the clock at each copy-out
-    int copies = t.runtime.frames;
+    std::vector<uint64_t> due;  // the clock at each look at the game's frame
+    int looks = t.runtime.looks;
     for (int i = 0; i < 360; ++i) {  // three seconds of ticks
         tickAfter(intervals[i % 3]);
-        if (t.runtime.frames != copies) due.push_back(t.now);
-        copies = t.runtime.frames;
+        if (t.runtime.looks != looks) due.push_back(t.now);
+        looks = t.runtime.looks;
     }
     ASSERT_GE(due.size(), 2u);
     for (size_t i = 1; i < due.size(); ++i) {
@@ -38,6 +47,29 @@ TEST_F(PresentationTest, TimerTicksOf8And8And9MsGiveAFrameEvery16Or17Ms) {
         EXPECT_TRUE(gap == 16000 || gap == 17000) << "frame " << i << " came " << gap << " us after the last";
     }
     EXPECT_EQ(due.size(), 180u) << "60 frames a second";
+}
+
+// Qt's timer starts each tick somewhat late; the schedule keeps 120 ticks a
+// second on average all the same, and picks up after a stall without hurrying.
+TEST(PulseScheduleTest, LateTicksDoNotAddUp) {
+    for (const uint64_t lateUS : {0, 300, 900}) {
+        SCOPED_TRACE(lateUS);
+        ProbePulseSchedule schedule;
+        uint64_t now = 5'000'000;
+        const uint64_t start = now;
+        int interval = schedule.start(now);
+        for (int i = 0; i < 1200; ++i) {
+            now += uint64_t(interval) * 1000 + lateUS;
+            interval = schedule.tick(now);
+            ASSERT_GE(interval, 1);
+            ASSERT_LE(interval, 9);
+        }
+        const double seconds = double(now - start) / 1e6;
+        EXPECT_NEAR(seconds, 10.0, 0.002) << "1,200 ticks";
+    }
+    ProbePulseSchedule schedule;
+    schedule.start(0);
+    EXPECT_EQ(schedule.tick(500'000), 8) << "after a stall the grid starts again";
 }
 
 TEST_F(PresentationTest, ADueFrameReachesTheViewOnlyWhenItsPictureCanHaveChanged) {
@@ -69,14 +101,14 @@ TEST_F(PresentationTest, ADueFrameReachesTheViewOnlyWhenItsPictureCanHaveChanged
         h.now += 8000;
         h.host->tick();
         ASSERT_EQ(h.host->_presentedFrames, 1u) << "the first due frame always reaches the view";
-        h.now += 17000;
-        h.host->tick();
+        two_ticks(h);
         ASSERT_EQ(h.host->_presentedFrames, 1u) << "an unchanged frame does not";
         row.change(h);
         const int preserves = h.renderer->preserves;
-        h.now += 17000;
-        h.host->tick();
-        EXPECT_EQ(h.runtime.frames, 3) << "every due frame is copied out";
+        two_ticks(h);
+        EXPECT_EQ(h.runtime.looks, 3) << "every due frame is looked at";
+        EXPECT_EQ(h.runtime.frames, row.name == std::string("one byte of the game's frame") ? 2 : 1)
+            << "and copied out when its source changed";
         EXPECT_EQ(h.host->_presentedFrames, row.presented ? 2u : 1u);
         EXPECT_EQ(h.renderer->preserves, preserves + (row.presented ? 1 : 0));
         EXPECT_EQ(h.view().bitmap.constBits()[640 * 4 * 479 + 6], h.runtime.picture[640 * 4 * 479 + 6]);
@@ -94,7 +126,8 @@ TEST_F(PresentationTest, TheViewDrawsTheFrameTakenInAndOnlyItsChanges) {
     const QImage shown = t.view().grab().toImage();
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
     const qint64 key = t.view().picture().cacheKey();
-    tickAfter(17000);
+    two_ticks(t);
+    EXPECT_EQ(t.runtime.looks, 2);
     EXPECT_EQ(t.view().picture().cacheKey(), key) << "an equal frame is not converted again";
 }
 

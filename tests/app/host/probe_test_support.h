@@ -124,10 +124,13 @@ struct ScriptedRuntime {
     std::vector<ClassicRecord> queued;  // every record accepted
     int queueAnswer = 0;
     int cancels = 0;
-    int frames = 0;
+    int frames = 0;  // copies
     int frameAnswer = 0;
+    int looks = 0;  // tests of the frame's source
+    int lookAnswer = -1;
     // The game's frame; while empty every copy differs from the one before.
     std::vector<uint8_t> picture;
+    std::vector<uint8_t> pictureLooked;
     // Event calls answer in r3 as the Toolbox does: 1 with a record, 0 without.
     bool eventAnswers = false;
     std::vector<uint32_t> runSteps;  // steps at the start of each run
@@ -180,6 +183,15 @@ struct ScriptedRuntime {
             else
                 out[0] = static_cast<uint8_t>(frames);
             return frameAnswer;
+        };
+        runtime.frameSourceChanged = [this](Exploration*, GuestState*, uint8_t*, size_t) {
+            ++looks;
+            if (lookAnswer >= 0) return lookAnswer;
+            if (picture.empty() || picture != pictureLooked) {
+                pictureLooked = picture;
+                return 1;
+            }
+            return 0;
         };
         return runtime;
     }
