@@ -50,3 +50,19 @@ function(mazzle_folder_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# One benchmark executable per bench/ folder, named mazzle_<folder>_bench: the
+# one name by which scripts/bench finds and runs every benchmark. SMOKE adds a
+# test that runs it once briefly (CI); the figures come from a Release build.
+function(mazzle_benchmark)
+  cmake_parse_arguments(ARG "SMOKE" "" "SOURCES;DEPENDS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(name mazzle_${folder}_bench)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY MAZZLE_BENCHMARKS ${name})
+  if(ARG_SMOKE)
+    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01)
+    set_tests_properties(${name}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

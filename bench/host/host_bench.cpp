@@ -1,50 +1,21 @@
 // Speed of the host over the kit game: preparing the session (boot
-// included), one frame tick with the game idle at its main-loop wait and no
-// presentation, the presentation's frame copy into the view's picture, and
-// one paint of the view at 1280 x 960.
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <QApplication>
+// included) warm and as the first preparation of a fresh process, one frame
+// tick with the game idle at its main-loop wait and one while it plays
+// (each a tick's worth of virtual time, no presentation), the presentation's
+// frame copy into the view's picture, and one paint of the view at 1280 x 960.
+#include <QElapsedTimer>
 #include <QPixmap>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <QProcess>
+#include <cstring>
 
-#include "app/host/probe_application.h"
-#include "app/host/probe_host.h"
-#include "app/host/probe_window.h"
-#include "app/view/probe_view.h"
+#include "bench/host/kit_host.h"
 #include "session/exploration.h"
-#include "tests/kit/bundle/kit_bundle.h"
-#include "tests/kit/hd_geometry_writer.h"
 
 namespace {
 
-QString g_bundle;
+using namespace kit_host;
 
-class SilentPrompter : public ProbePrompter {
-  public:
-    void showFailure(QWidget*, const QString&, const QString& details, std::function<void()>) override {
-        std::fprintf(stderr, "%s\n", details.toUtf8().constData());
-    }
-    EditorAnswer askSaveEditorChanges(QWidget*) override { return kDiscard; }
-};
-
-// A verification-mode host (its data folder is temporary) over the kit's bundle.
-std::unique_ptr<ProbeHost> make_host() {
-    return std::make_unique<ProbeHost>(1, std::nullopt, std::nullopt, probe_bundle_services(g_bundle),
-                                       std::make_unique<SilentPrompter>());
-}
-
-// A launched host: window, view, renderer, prepared session; the timer stopped.
-std::unique_ptr<ProbeHost> launched_host(benchmark::State& state) {
-    auto host = make_host();
-    host->applicationDidFinishLaunching();
-    host->_pulse.stop();
-    if (!host->_prepared) state.SkipWithError("the kit did not launch");
-    return host;
-}
+constexpr const char* kPrepareOnce = "--prepare-once";
 
 void BM_PrepareKit(benchmark::State& state) {
     for (auto _ : state) {
@@ -59,15 +30,78 @@ void BM_PrepareKit(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareKit)->Unit(benchmark::kMillisecond);
 
+// The first preparation of a process: this executable started again with
+// kPrepareOnce, which prepares once and prints the microseconds it took.
+// Nothing is warm in it: not the allocator's pages, not the decoder's tables.
+// The microseconds a fresh process took for its first preparation, or -1.
+qint64 fresh_preparation_us() {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromUtf8(kPrepareOnce), bundle()});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    bool read = false;
+    const qint64 us = child.readAllStandardOutput().trimmed().toLongLong(&read);
+    return read ? us : -1;
+}
+
+void BM_PrepareKitFreshProcess(benchmark::State& state) {
+    // The first child unpacks the runtime root into the caches folder, which
+    // a user's first preparation after the first launch finds in place.
+    if (fresh_preparation_us() < 0) state.SkipWithError("the fresh process did not prepare");
+    for (auto _ : state) {
+        const qint64 us = fresh_preparation_us();
+        if (us < 0) {
+            state.SkipWithError("the fresh process did not prepare");
+            break;
+        }
+        state.SetIterationTime(double(us) / 1e6);
+    }
+}
+BENCHMARK(BM_PrepareKitFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int prepare_once(const QString& bundleFolder) {
+    bundle() = bundleFolder;
+    auto host = make_host();
+    QElapsedTimer timer;
+    timer.start();
+    host->prepare();
+    const qint64 us = timer.nsecsElapsed() / 1000;
+    if (!host->_prepared) return 1;
+    std::printf("%lld\n", static_cast<long long>(us));
+    return 0;
+}
+
+// One tick with the game at its title menu: a tick's worth of virtual time,
+// one pass of its main loop, no frame due.
 void BM_IdleTick(benchmark::State& state) {
     auto host = launched_host(state);
+    uint64_t now = 0;
+    use_fake_clock(*host, &now);
     for (auto _ : state) {
-        host->_lastPresentationUS = host->_clock();
+        now += kTickUS;
+        host->_ticksSincePresentation = 0;  // no frame due
         host->tick();
     }
     if (host->_failed) state.SkipWithError("the tick failed");
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+// One tick while the kit game plays (its lives kept from running out): the
+// game's frame of play when its timer task has fired, no frame due.
+void BM_PlayingTick(benchmark::State& state) {
+    auto host = launched_host(state);
+    uint64_t now = 0;
+    use_fake_clock(*host, &now);
+    if (!host->_failed && !start_play(*host, &now)) state.SkipWithError("the kit game did not start");
+    for (auto _ : state) {
+        now += kTickUS;
+        host->_ticksSincePresentation = 0;  // no frame due
+        keep_playing(*host);
+        host->tick();
+    }
+    if (host->_failed) state.SkipWithError("the tick failed");
+}
+BENCHMARK(BM_PlayingTick)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentationCopy(benchmark::State& state) {
     auto host = launched_host(state);
@@ -91,16 +125,15 @@ BENCHMARK(BM_Paint1280x960)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    char cache[] = "/tmp/mazzle-host-bench-XXXXXX";
-    if (!mkdtemp(cache)) return 1;
-    qputenv("XDG_CACHE_HOME", QByteArray(cache) + "/cache");
+    if (argc == 3 && std::strcmp(argv[1], kPrepareOnce) == 0) {
+        QApplication application(argc, argv);
+        return prepare_once(QString::fromUtf8(argv[2]));
+    }
+    BundleFolder folder;
+    if (!folder.ready()) return 1;
     QApplication application(argc, argv);
-    g_bundle = QString::fromUtf8(cache) + QStringLiteral("/bundle");
-    std::filesystem::create_directories(g_bundle.toStdString());
-    kit_bundle::write_bundle(g_bundle.toStdString(), kit_geometry_json());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(cache);
     return 0;
 }

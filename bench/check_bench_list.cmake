@@ -1,0 +1,18 @@
+# Run by a test: scripts/bench --list over this build names exactly the
+# benchmark executables the build made (EXPECTED), so none is left out.
+execute_process(COMMAND bash ${SCRIPT} --list ${BUILD} OUTPUT_VARIABLE listed RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "scripts/bench --list failed: ${result}")
+endif()
+string(REPLACE "\n" ";" listed "${listed}")
+set(names)
+foreach(path ${listed})
+  get_filename_component(name ${path} NAME)
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "scripts/bench runs: ${names}\nthe build has: ${expected}")
+endif()
