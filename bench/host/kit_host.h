@@ -137,4 +137,17 @@ inline void keep_playing(ProbeHost& host) {
         press_arrow(host);
 }
 
+// The main of a benchmark executable over the kit host: offscreen unless
+// told otherwise, the kit bundle, the application object, the benchmarks.
+inline int run_benchmarks(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    BundleFolder folder;
+    if (!folder.ready()) return 1;
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace kit_host

@@ -112,12 +112,5 @@ BENCHMARK(BM_Playing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    BundleFolder folder;
-    if (!folder.ready()) return 1;
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kit_host::run_benchmarks(argc, argv);
 }
