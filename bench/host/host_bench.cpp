@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <cstring>
+#include <ctime>
 
 #include "bench/host/kit_host.h"
 #include "session/exploration.h"
@@ -30,32 +31,54 @@ void BM_PrepareKit(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareKit)->Unit(benchmark::kMillisecond);
 
-// The first preparation of a process: this executable started again with
-// kPrepareOnce, which prepares once and prints the microseconds it took.
-// Nothing is warm in it: not the allocator's pages, not the decoder's tables.
-// The microseconds a fresh process took for its first preparation, or -1.
-qint64 fresh_preparation_us() {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromUtf8(kPrepareOnce), bundle()});
-    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return -1;
-    bool read = false;
-    const qint64 us = child.readAllStandardOutput().trimmed().toLongLong(&read);
-    return read ? us : -1;
+// The wall and CPU microseconds of one preparation in a fresh process.
+struct FreshPreparation {
+    qint64 wallUS = -1;
+    qint64 cpuUS = -1;
+};
+
+qint64 process_cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
+// This executable started again with kPrepareOnce, which prepares once and
+// prints the two figures; a wall time of -1 when it did not.
+FreshPreparation fresh_preparation() {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromUtf8(kPrepareOnce), bundle()});
+    FreshPreparation figures;
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return figures;
+    const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+    bool wall = false, cpu = false;
+    if (words.size() == 2) {
+        figures.wallUS = words[0].toLongLong(&wall);
+        figures.cpuUS = words[1].toLongLong(&cpu);
+    }
+    if (!wall || !cpu) figures.wallUS = -1;
+    return figures;
+}
+
+// The first preparation of a process: nothing is warm in it, not the
+// allocator's pages, not the decoder's tables. cpu_ms is the child's CPU
+// time for the preparation, which a loaded machine stretches less than wall.
 void BM_PrepareKitFreshProcess(benchmark::State& state) {
     // The first child unpacks the runtime root into the caches folder, which
     // a user's first preparation after the first launch finds in place.
-    if (fresh_preparation_us() < 0) state.SkipWithError("the fresh process did not prepare");
+    if (fresh_preparation().wallUS < 0) state.SkipWithError("the fresh process did not prepare");
+    qint64 cpuUS = 0;
     for (auto _ : state) {
-        const qint64 us = fresh_preparation_us();
-        if (us < 0) {
+        const FreshPreparation figures = fresh_preparation();
+        if (figures.wallUS < 0) {
             state.SkipWithError("the fresh process did not prepare");
             break;
         }
-        state.SetIterationTime(double(us) / 1e6);
+        cpuUS += figures.cpuUS;
+        state.SetIterationTime(double(figures.wallUS) / 1e6);
     }
+    state.counters["cpu_ms"] = benchmark::Counter(double(cpuUS) / 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PrepareKitFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -63,11 +86,13 @@ int prepare_once(const QString& bundleFolder) {
     bundle() = bundleFolder;
     auto host = make_host();
     QElapsedTimer timer;
+    const qint64 cpuBefore = process_cpu_us();
     timer.start();
     host->prepare();
     const qint64 us = timer.nsecsElapsed() / 1000;
+    const qint64 cpu = process_cpu_us() - cpuBefore;
     if (!host->_prepared) return 1;
-    std::printf("%lld\n", static_cast<long long>(us));
+    std::printf("%lld %lld\n", static_cast<long long>(us), static_cast<long long>(cpu));
     return 0;
 }
 
