@@ -5,15 +5,16 @@
 // following a link, and a file that cannot be removed stops the run, since
 // its verdict could not be believed. A run that fails after writing its
 // success report removes that report again.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QStringList>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "app/host/probe_host.h"
 #include "platform/file_system_seam.h"
+#include "platform/folder_names.h"
 
 void ProbeHost::clearStaleReports() {
     if (!_verify || _staleReportsCleared || _reports.isEmpty()) return;
@@ -23,26 +24,20 @@ void ProbeHost::clearStaleReports() {
     // No folder yet: nothing was left in it. The preparation makes it.
     if (fd < 0 && errno == ENOENT) return;
     require(fd >= 0, QStringLiteral("Pasta de diagnóstico indisponível"));
-    DIR* folder = fs.fdopendir(fd);
-    if (folder == nullptr) fs.close(fd);
-    require(folder != nullptr, QStringLiteral("Pasta de diagnóstico indisponível"));
-
     // Listed whole first: removing entries while reading the folder could skip some.
-    QStringList stale;
-    errno = 0;
-    while (const dirent* entry = fs.readdir(folder)) {
-        const QString name = QString::fromUtf8(entry->d_name);
-        struct stat status {};
-        if (_harness->writesReport(name) &&
-            fs.fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-            stale << name;
-        errno = 0;
-    }
-    const bool listed = errno == 0;
+    std::vector<std::string> stale;
+    const bool listed = folder_names(
+        fd,
+        [this, &fs, fd](const char* name) {
+            struct stat status {};
+            return _harness->writesReport(QString::fromUtf8(name)) &&
+                   fs.fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+        },
+        &stale);
     QString refused;
-    for (const QString& name : stale)
-        if (fs.unlinkat(fd, name.toUtf8().constData(), 0) != 0 && errno != ENOENT) refused = name;
-    fs.closedir(folder);
+    for (const std::string& name : stale)
+        if (fs.unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) refused = QString::fromStdString(name);
+    fs.close(fd);
     require(listed, QStringLiteral("Pasta de diagnóstico indisponível"));
     require(refused.isEmpty(), QStringLiteral("Relatório anterior não pôde ser removido: %1").arg(refused));
 }

@@ -1,6 +1,5 @@
 #include "app/runtime_root/runtime_root_install.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -12,6 +11,7 @@
 
 #include "app/runtime_root/folder_tree.h"
 #include "app/runtime_root/whole_file.h"
+#include "platform/folder_names.h"
 #include "platform/host_files.h"
 
 namespace {
@@ -39,9 +39,9 @@ int rename_no_replace(int dirFd, const char* from, const char* to) {
 
 constexpr const char* kLeftoverPrefixes[] = {".unpack-", ".stale-"};
 
-bool is_leftover(const std::string& name) {
+bool is_leftover(const char* name) {
     for (const char* prefix : kLeftoverPrefixes)
-        if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
     return false;
 }
 
@@ -58,17 +58,9 @@ BaseLock::~BaseLock() {
 }
 
 void remove_unpack_leftovers(int baseFd) {
-    const int listingFd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listingFd < 0) return;
-    DIR* stream = fdopendir(listingFd);
-    if (stream == nullptr) {
-        close(listingFd);
-        return;
-    }
     std::vector<std::string> leftovers;
-    while (const dirent* entry = readdir(stream))
-        if (is_leftover(entry->d_name)) leftovers.emplace_back(entry->d_name);
-    closedir(stream);
+    // What could be listed goes, even when the listing stopped early.
+    folder_names(baseFd, is_leftover, &leftovers);
     for (const std::string& name : leftovers) remove_tree_at(baseFd, name.c_str());
 }
 
