@@ -53,16 +53,18 @@ endfunction()
 
 # One benchmark executable per bench/ folder, named mazzle_<folder>_bench: the
 # one name by which scripts/bench finds and runs every benchmark. SMOKE adds a
-# test that runs it once briefly (CI); the figures come from a Release build.
+# test that runs it once briefly (CI), writing CSV, the report whose header
+# must hold every benchmark's counters; the figures come from a Release build.
+# Every main runs its benchmarks through mazzle_run_benchmarks (bench_main.h).
 function(mazzle_benchmark)
   cmake_parse_arguments(ARG "SMOKE" "" "SOURCES;DEPENDS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(name mazzle_${folder}_bench)
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  target_link_libraries(${name} PRIVATE mazzle_bench_main ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY MAZZLE_BENCHMARKS ${name})
   if(ARG_SMOKE)
-    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01)
+    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01 --benchmark_format=csv)
     set_tests_properties(${name}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/audio/classic_audio_convert.h"
+#include "bench/bench_main.h"
 #include "tests/app/audio/audio_kit_ground.h"
 #include "tests/kit/guest_memory_fixture.h"
 
@@ -61,9 +62,5 @@ BENCHMARK(BM_FillQueueStepWithTheKitRefill);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mazzle_run_benchmarks(argc, argv);
 }

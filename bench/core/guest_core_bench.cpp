@@ -3,6 +3,7 @@
 // add, cmpwi, conditional branches and bdnz.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_main.h"
 #include "guest/core/guest_program.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "tests/kit/ppc_encoder.h"
@@ -63,3 +64,7 @@ void BM_GuestLoop(benchmark::State& bench) {
 BENCHMARK(BM_GuestLoop)->Arg(50000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return mazzle_run_benchmarks(argc, argv);
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "hd/mazzle_hd_renderer.h"
 #include "hd/paint_menu.h"
 #include "tests/kit/guest_memory_fixture.h"
@@ -142,9 +143,5 @@ BENCHMARK(BM_PaintArtCellScale2)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mazzle_run_benchmarks(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include "app/host/probe_window.h"
 #include "app/view/probe_key_table.h"
 #include "app/view/probe_view.h"
+#include "bench/bench_main.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
 #include "tests/kit/bundle/kit_bundle.h"
@@ -144,10 +145,7 @@ inline int run_benchmarks(int argc, char** argv) {
     BundleFolder folder;
     if (!folder.ready()) return 1;
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mazzle_run_benchmarks(argc, argv);
 }
 
 }  // namespace kit_host

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "panels/macos_level_editor/level_document.h"
 #include "panels/macos_level_editor/level_file.h"
 #include "panels/tile_grid.h"
@@ -128,9 +129,5 @@ BENCHMARK(BM_CanvasRepaintHDAfterLevelSwitch)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mazzle_run_benchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 
 #include "app/runtime_root/bundle.h"
 #include "app/runtime_root/runtime_root.h"
+#include "bench/bench_main.h"
 #include "tests/kit/bundle/kit_bundle.h"
 #include "tests/kit/bundle/zip_builder.h"
 #include "tests/kit/temp_folder.h"
@@ -73,8 +74,5 @@ BENCHMARK(BM_WarmRuntimeRoot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mazzle_run_benchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/bench_main.h"
 #include "guest/game/game_globals.h"
 #include "tests/kit/guest_memory_fixture.h"
 #include "verify/verify_autopilot.h"
@@ -60,4 +61,6 @@ BENCHMARK(BM_AutopilotOpenBoardFourGhosts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return mazzle_run_benchmarks(argc, argv);
+}
