@@ -118,7 +118,9 @@ class ProbeVerifyHost : public VerifyHost {
     QSizeF viewSize() const override { return host_._view ? QSizeF(host_._view->size()) : QSizeF(); }
 
     const QImage& viewBitmap() const override { return host_._view->bitmap; }
-    void captureNamed(const QString& name) override { host_.captureNamed(name); }
+    void captureNamed(const QString& name) override {
+        require(host_.captureNamed(name), report_not_written(name));
+    }
     bool writeReport(const QString& name, const QByteArray& bytes) override {
         return host_.writeReport(name, bytes);
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "app/host/probe_folders.h"
 #include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/game_globals.h"
@@ -60,10 +61,12 @@ bool verify_hd_end(VerifyHost& host, uint64_t elapsedUS) {
     require(supported && exercised, QStringLiteral("A sessão HD não exercitou o labirinto e a coleta"));
 
     const GuestState& live = host.guest();
-    if (host.environment("MAZZLE_HD_DUMP_STATE") == "1")
-        host.writeReport(
-            QStringLiteral("hd-state.bin"),
-            QByteArray::fromRawData(reinterpret_cast<const char*>(live.bytes), qsizetype(live.size)));
+    if (host.environment("MAZZLE_HD_DUMP_STATE") == "1") {
+        const QString dump = QStringLiteral("hd-state.bin");
+        require(host.writeReport(dump, QByteArray::fromRawData(reinterpret_cast<const char*>(live.bytes),
+                                                               qsizetype(live.size))),
+                report_not_written(dump));
+    }
     const QByteArray before = guest_memory_digest(live);
 
     host.setWindowContentSize(kCheckWindow);

@@ -121,7 +121,8 @@ class VerifyHost {
     // ---- Picture and reports ----
     // The view's 640 x 480 RGBA8888 picture.
     virtual const QImage& viewBitmap() const = 0;
-    // Writes a PNG of the view as shown into the reports folder; the result is not reported.
+    // Writes a PNG of the view as shown into the reports folder; a capture
+    // that cannot be written fails the run, naming it.
     virtual void captureNamed(const QString& name) = 0;
     // Writes `bytes` atomically as `name` in the reports folder.
     virtual bool writeReport(const QString& name, const QByteArray& bytes) = 0;

@@ -39,7 +39,7 @@ void capture_native_panel(VerifyHost& host, QWidget* panel, const QString& name)
     if (panel == nullptr) return;
     // grab() lays out and paints what is pending before it renders.
     const QByteArray png = png_bytes(panel->grab().toImage());
-    if (!png.isEmpty()) host.writeReport(name, png);
+    require(!png.isEmpty() && host.writeReport(name, png), report_not_written(name));
 }
 
 void set_control_value(QWidget* control, int value) {

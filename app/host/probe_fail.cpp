@@ -27,8 +27,9 @@ QString ProbeHost::failureText(const QString& message) const {
 }
 
 void ProbeHost::writeFailureReports(const QString& text) {
-    // Until the reports folder is known nothing is written: a relative name
-    // would land in whatever folder the process was started from.
+    // Until the reports folder is held nothing is written: another session
+    // may own it, and a relative name would land in whatever folder the
+    // process was started from.
     if (_reports.isEmpty() || !make_folder_path(_reports, 0777, false)) return;
     if (_keyboardCheck)
         write_report_file(_reports, QStringLiteral("keyboard-failed.json"),
@@ -88,8 +89,8 @@ void ProbeHost::fail(const QString& message) {
                                QStringLiteral("A execução do jogo parou"), details, std::move(dismissed));
 }
 
-void ProbeHost::captureNamed(const QString& name) {
-    if (!_view || _reports.isEmpty()) return;
+bool ProbeHost::captureNamed(const QString& name) {
+    if (!_view || _reports.isEmpty()) return false;
     const QByteArray png = png_bytes(_view->grab().toImage());
-    if (!png.isEmpty()) write_report_file(_reports, name, png);
+    return !png.isEmpty() && writeReport(name, png);
 }

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/atomic_replace.h"
@@ -13,22 +14,35 @@
 #include "platform/host_files.h"
 #include "platform/temporary_leftovers.h"
 
-bool make_folder_path(const QString& path, mode_t mode, bool forceMode) {
-    return make_folder_path_durably(path.toStdString(), mode, forceMode) == 0;
+bool make_folder_path(const QString& path, mode_t mode, bool forceMode, QString* reason) {
+    std::string failedAt;
+    const int error = make_folder_path_durably(path.toStdString(), mode, forceMode, &failedAt);
+    if (error == 0) return true;
+    if (reason) *reason = path_error(failedAt.empty() ? path : QString::fromStdString(failedAt), error);
+    return false;
 }
 
-void remove_write_leftovers(int dataFd, const QString& reports) {
+QString path_error(const QString& path, int error) {
+    // A no-follow open of a link fails with ELOOP, or ENOTDIR where a folder
+    // was asked for: the link is named as what it is.
+    struct stat status {};
+    const bool link = (error == ELOOP || error == ENOTDIR) &&
+                      lstat(path.toStdString().c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    const QString text = link ? QStringLiteral("é um link simbólico")
+                              : QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    return path + QStringLiteral(": ") + text;
+}
+
+QString with_cause(const QString& message, const QString& cause) {
+    return cause.isEmpty() ? message : message + QLatin1Char('\n') + cause;
+}
+
+void remove_write_leftovers(int dataFd) {
     remove_temporary_leftovers(dataFd);
     int levels = -1;
     if (host_open_directory_at(dataFd, "Levels", nullptr, &levels, nullptr) == kHostOpened) {
         remove_temporary_leftovers(levels);
         close(levels);
-    }
-    // The reports folder is reached as the reports are written: by its path.
-    const int reportsFd = open(reports.toStdString().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (reportsFd >= 0) {
-        remove_temporary_leftovers(reportsFd);
-        close(reportsFd);
     }
 }
 
@@ -40,6 +54,10 @@ bool write_report_file(const QString& folder, const QString& name, const QByteAr
                           static_cast<size_t>(bytes.size()), 0644, temporary_names_random(), nullptr);
     close(fd);
     return result == kAtomicWritten;
+}
+
+QString report_not_written(const QString& name) {
+    return QStringLiteral("Relatório de verificação não gravado: %1").arg(name);
 }
 
 QByteArray png_bytes(const QImage& image) {

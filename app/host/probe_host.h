@@ -91,6 +91,7 @@ class ProbeHost : public QObject {
     int _gameFD = -1;
     int _prefsFD = -1;
     int _lockFD = -1;
+    int _reportsLockFD = -1;  // the reports folder's lock, unless it is the data folder
     QString _prefsPath;
     QString _root;
     QString _reports;
@@ -157,7 +158,10 @@ class ProbeHost : public QObject {
     // Set by the harness when the mode reached its own end.
     bool _verifyFinished = false;
     bool _staleReportsCleared = false;
+    // The data and reports folders were claimed (made, opened and locked), or tried.
+    bool _foldersClaimed = false;
     QSet<QString> _reportsWritten;  // reports this run wrote
+    QSet<QString> _reportsTried;    // reports this run began to write, written or not
 
     // ---- What the host is built over ----
     std::unique_ptr<ProbeServices> _services;
@@ -195,8 +199,13 @@ class ProbeHost : public QObject {
     bool takeTitleMenuClick(QPointF point);
     void toggleHD(QAction* sender);
 
-    // ---- Preparation (probe_prepare.cpp) ----
+    // ---- Preparation (probe_prepare.cpp, probe_session_folders.cpp) ----
     void prepare();
+    // The data folder and then the reports folder, each made, opened and
+    // locked, the reports an earlier run left removed and the writer's
+    // leftovers swept; once, as the launch's first step. `_reports` stays
+    // empty (nothing is written there) until the reports folder is held.
+    void claimFolders();
     // The file `name` of the folder `root`, checked against `digest` when one
     // is given. A file longer than `maxBytes` is not read: it fails with
     // `tooLarge`, or as a read failure ("File too large") without one.
@@ -224,7 +233,8 @@ class ProbeHost : public QObject {
     // to fail(). True when it returned normally.
     bool runGuarded(const std::function<void()>& step);
     QString failureText(const QString& message) const;
-    void captureNamed(const QString& name);
+    // The view as PNG in the reports folder; false when it was not written.
+    bool captureNamed(const QString& name);
     // The one quit gate of the menu, the window's close button, the game's
     // own quit and the harness.
     void terminate();
@@ -243,7 +253,7 @@ class ProbeHost : public QObject {
     bool writeReport(const QString& name, const QByteArray& bytes);
     // Removes the reports an earlier run of this mode left (probe_stale_reports.cpp).
     void clearStaleReports();
-    // A run that fails after writing its success report takes the report
+    // A run that fails after writing its success report (or trying to) takes the report
     // back: the report's presence is the run's verdict.
     void withdrawVerdict();
     int exitStatus() const { return _failed ? 1 : 0; }
@@ -292,7 +302,8 @@ class ProbeHost : public QObject {
     // Asks what becomes of the editor's unsaved changes; true when the quit
     // goes on (saved or discarded).
     bool keepEditorChangesAsked();
-    void makeDataFolder();
+    void claimDataFolder();
+    void claimReportsFolder(const QString& path);
     void bootPhase1();
     void bootPhase2();
     void loadPlugin();

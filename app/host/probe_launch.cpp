@@ -1,5 +1,5 @@
-// Creation and launch: the window with its menus and view, the renderer, the
-// title-menu click hook, the preparation and the frame timer.
+// Creation and launch: the run's folders, the window with its menus and view,
+// the renderer, the title-menu click hook, the preparation and the frame timer.
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -39,8 +39,9 @@ void ProbeHost::applicationDidFinishLaunching() {
 }
 
 void ProbeHost::launchSteps() {
-    // Before anything is checked: a "--reports" folder is known already.
-    clearStaleReports();
+    // Before anything else, so that every later failure is reported in a
+    // reports folder this session holds, with nothing of an earlier run beside it.
+    claimFolders();
     const QIcon icon(_services->iconPath());
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
 

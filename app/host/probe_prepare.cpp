@@ -1,15 +1,13 @@
-// The session's preparation: runtime root, data folder and its lock, guest
-// memory, the game's blocks, the session, both boot phases with the host's
-// steps between them, live play, the user's level copies, audio and volume.
-// Every step fails through require with the message naming it.
+// The session's preparation: the run's folders (when the launch has not
+// claimed them yet), the runtime root, guest memory, the game's blocks, the session, both boot phases with
+// the host's steps between them, live play, the user's level copies, audio and volume. Every step fails
+// through require with the message naming it.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -26,7 +24,6 @@
 #include "guest/game/preferences_record.h"
 #include "guest/music/plugin_address_map.h"
 #include "guest/music/plugin_graph.h"
-#include "platform/file_system_seam.h"
 #include "platform/host_files.h"
 #include "session/dispatch/dispatch.h"
 #include "session/exploration.h"
@@ -152,43 +149,6 @@ void ProbeHost::loadBlock(const char* name, uint32_t offset) {
     }
 }
 
-void ProbeHost::makeDataFolder() {
-    // An empty folder named on the command line (an unset shell variable) is
-    // that folder's failure, never the default folder.
-    require(!_emptyDataGiven, QStringLiteral("Pasta de pontuações indisponível"));
-    if (_prefsPath.isEmpty()) {
-        if (_verify) {
-            char folder[] = "/tmp/mazzle-verify-XXXXXX";
-            require(mkdtemp(folder) != nullptr,
-                    QStringLiteral("Falha ao criar dados temporários de verificação"));
-            _prefsPath = QString::fromUtf8(folder);
-            _temporaryPrefs = true;
-        } else {
-            QString ignored;
-            _prefsPath = _services->userDataDirectory(&ignored);
-        }
-    }
-    require(!_prefsPath.isEmpty() && make_folder_path(_prefsPath, 0700, true),
-            QStringLiteral("Pasta de pontuações indisponível"));
-    require(!_emptyReportsGiven, QStringLiteral("Pasta de diagnóstico indisponível"));
-    if (_reports.isEmpty()) _reports = _prefsPath + QStringLiteral("/Diagnostics");
-    require(make_folder_path(_reports, 0777, false), QStringLiteral("Pasta de diagnóstico indisponível"));
-    clearStaleReports();
-    _prefsFD = open(_prefsPath.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    require(_prefsFD >= 0, QStringLiteral("Pasta de pontuações indisponível"));
-    // A lock file that cannot be made (a folder the user cannot write) is the
-    // folder's failure; only a lock another process holds is another session.
-    _lockFD = host_fs().openat(_prefsFD, ".session.lock",
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    struct stat status {};
-    require(_lockFD >= 0 && host_fs().fstat(_lockFD, &status) == 0 && S_ISREG(status.st_mode),
-            QStringLiteral("Pasta de pontuações indisponível"));
-    if (flock(_lockFD, LOCK_EX | LOCK_NB) == 0) return;
-    const bool heldElsewhere = errno == EWOULDBLOCK;
-    require(!heldElsewhere, QStringLiteral("Outra sessão do Mazzle está usando estas pontuações"));
-    throw MazzleProbe(QStringLiteral("Pasta de pontuações indisponível"));
-}
-
 void ProbeHost::bootPhase1() {
     const GameBootOutcome outcome =
         game_boot_phase1(&_state, &_control, BootDispatcher{&exploration_boot_service, _exploration});
@@ -241,13 +201,12 @@ void ProbeHost::connectAudio() {
 }
 
 void ProbeHost::prepare() {
+    // Held from the launch's first step; a preparation on its own takes them here.
+    claimFolders();
     QString rootError;
     _root = _services->runtimeRoot(&rootError);
     require(!_root.isEmpty(), QStringLiteral("Não foi possível preparar os dados incluídos no app: ") +
                                   (rootError.isEmpty() ? QStringLiteral("arquivo inválido") : rootError));
-    makeDataFolder();
-    // Under the lock no other run writes here: what a killed one left goes.
-    remove_write_leftovers(_prefsFD, _reports);
 
     _memory = guest_memory_allocate(kGuestMemorySize);
     require(_memory != nullptr, QStringLiteral("Memória indisponível"));
@@ -262,10 +221,12 @@ void ProbeHost::prepare() {
     const std::vector<uint8_t>& fork = borrow(kGameResourceForkFile, true);
 
     const int rootFd = open(_root.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QString ignored;
-    _gameFD = rootFd < 0 ? -1 : open_folder_below(rootFd, QString::fromUtf8(kExtractedGameFolder), &ignored);
+    const QString gameFolder = _root + QLatin1Char('/') + QString::fromUtf8(kExtractedGameFolder);
+    QString reason = rootFd < 0 ? system_error(errno) : QString();
+    _gameFD = rootFd < 0 ? -1 : open_folder_below(rootFd, QString::fromUtf8(kExtractedGameFolder), &reason);
     if (rootFd >= 0) close(rootFd);
-    require(_gameFD >= 0, QStringLiteral("Pasta extraída do jogo indisponível"));
+    require(_gameFD >= 0, with_cause(QStringLiteral("Pasta extraída do jogo indisponível"),
+                                     gameFolder + QStringLiteral(": ") + reason));
 
     _exploration = exploration_create(&_state, _gameFD, fork.data(), fork.size());
     require(_exploration != nullptr, QStringLiteral("Falha ao preparar os serviços clássicos"));

@@ -42,8 +42,7 @@ void ProbeHost::finishVerification() {
 void ProbeHost::failWithoutVerdict() {
     if (!_verify || _failed) return;
     const QString verdict = _harness->verdictReport();
-    if (!verdict.isEmpty() && !_reportsWritten.contains(verdict))
-        fail(QStringLiteral("Relatório de verificação não gravado: %1").arg(verdict));
+    if (!verdict.isEmpty() && !_reportsWritten.contains(verdict)) fail(report_not_written(verdict));
 }
 
 void ProbeHost::terminateOnSignal() {
@@ -128,13 +127,17 @@ void ProbeHost::applicationWillTerminate() {
     _state.bytes = nullptr;
     _state.size = 0;
     _borrowed.clear();
-    if (_lockFD >= 0) close(_lockFD);
-    _lockFD = -1;
+    for (int* fd : {&_lockFD, &_reportsLockFD}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
     if (_temporaryPrefs) remove_tree_at(AT_FDCWD, _prefsPath.toStdString().c_str());
 }
 
 bool ProbeHost::writeReport(const QString& name, const QByteArray& bytes) {
-    if (_reports.isEmpty() || !write_report_file(_reports, name, bytes)) return false;
+    if (_reports.isEmpty()) return false;
+    _reportsTried.insert(name);
+    if (!write_report_file(_reports, name, bytes)) return false;
     _reportsWritten.insert(name);
     return true;
 }

@@ -3,8 +3,9 @@
 // folder, so a success report or a failure text of an earlier run never
 // stands beside this run's; only regular files go, looked at without
 // following a link, and a file that cannot be removed stops the run, since
-// its verdict could not be believed. A run that fails after writing its
-// success report removes that report again.
+// its verdict could not be believed. A run that fails after it wrote its
+// success report, or began to, removes that report again: a write that
+// failed late (the folder's sync) leaves the file in place.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -45,7 +46,8 @@ void ProbeHost::clearStaleReports() {
 void ProbeHost::withdrawVerdict() {
     if (!_verify || _reports.isEmpty()) return;
     const QString verdict = _harness->verdictReport();
-    if (verdict.isEmpty() || !_reportsWritten.remove(verdict)) return;
+    if (verdict.isEmpty() || !_reportsTried.remove(verdict)) return;
+    _reportsWritten.remove(verdict);
     const FileSystemCalls& fs = host_fs();
     const int fd = fs.openat(AT_FDCWD, _reports.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;

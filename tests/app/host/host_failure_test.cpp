@@ -9,6 +9,7 @@
 #include "guest/game/game_globals.h"
 #include "tests/app/host/probe_test_support.h"
 #include "tests/kit/temp_folder.h"
+#include "tests/platform/fault_injection.h"
 
 namespace {
 
@@ -367,22 +368,41 @@ TEST_F(FailTest, AVerificationRunWithoutItsSuccessReportFailsAtTheTeardown) {
 }
 
 // A run that fails after its check wrote the success report (the quit's
-// save failing, say) takes the report back; an earlier run's file of
-// another mode stays.
+// save failing, say) takes the report back, and so does a run whose report
+// write failed only at the folder's sync, which leaves the file in place; an
+// earlier run's file of another mode stays.
 TEST_F(FailTest, AFailureAfterTheSuccessReportTakesItBack) {
-    folder_.make_folder("F");
-    TestHost t(2, std::nullopt, QString::fromStdString(folder_.at("F")));
-    t.open();
-    t.harness->verdict = QStringLiteral("storage-written.json");
-    folder_.write_text("F/help-verified.json", "{}");
-    ASSERT_TRUE(t.host->writeReport(QStringLiteral("storage-written.json"), "{}"));
-    ::testing::internal::CaptureStderr();
-    t.host->fail(QStringLiteral("Falha ao salvar pontuações em 100021e0"));
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(folder_.exists("F/storage-written.json"));
-    EXPECT_TRUE(folder_.exists("F/help-verified.json"));
-    EXPECT_TRUE(folder_.exists("F/interactive-error.txt"));
-    EXPECT_EQ(t.host->exitStatus(), 1);
+    struct Row {
+        const char* name;
+        bool syncFails;
+    };
+    const Row rows[] = {{"written, then a failure", false}, {"the folder's sync failed", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string reports = std::string("F") + std::to_string(&row - rows);
+        folder_.make_folder(reports);
+        TestHost t(2, std::nullopt, QString::fromStdString(folder_.at(reports)));
+        t.open();
+        t.harness->verdict = QStringLiteral("storage-written.json");
+        folder_.write_text(reports + "/help-verified.json", "{}");
+        {
+            FaultInjection faults;
+            // The file's own sync, then the folder's.
+            if (row.syncFails) faults.fail(FsOp::Fsync, 2, EIO);
+            EXPECT_EQ(t.host->writeReport(QStringLiteral("storage-written.json"), "{}"), !row.syncFails);
+        }
+        ASSERT_TRUE(folder_.exists(reports + "/storage-written.json"));
+        ::testing::internal::CaptureStderr();
+        if (row.syncFails)
+            t.host->applicationWillTerminate();
+        else
+            t.host->fail(QStringLiteral("Falha ao salvar pontuações em 100021e0"));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(folder_.exists(reports + "/storage-written.json"));
+        EXPECT_TRUE(folder_.exists(reports + "/help-verified.json"));
+        EXPECT_TRUE(folder_.exists(reports + "/interactive-error.txt"));
+        EXPECT_EQ(t.host->exitStatus(), 1);
+    }
 }
 
 // A report write that fails is not counted as written.

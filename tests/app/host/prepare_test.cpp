@@ -95,7 +95,8 @@ TEST_F(HostKitTest, EachStepFailsWithItsMessage) {
          [](auto&, const std::string& r, auto&) {
              rename((r + "/extracted/Mazzle Dorudo").c_str(), (r + "/extracted/elsewhere").c_str());
          },
-         "Pasta extraída do jogo indisponível"},
+         "Pasta extraída do jogo indisponível\n" + root +
+             "/extracted/Mazzle Dorudo: No such file or directory"},
         {"audio refused", [](auto&, const std::string&, KitServices& s) { s.refuseAudio = 2; },
          "Saída de áudio indisponível"},
     };
@@ -131,7 +132,8 @@ TEST_F(HostKitTest, InNormalPlayTheKitKeepsItsDataInItsOwnFolder) {
     text.replace(text.find(kitName), kitName.size(), "\"../MazzleRidazo\"");
     folder_.write_text("bundle/Info.json", text);
     auto misnamed = host(0, std::nullopt);
-    EXPECT_EQ(prepared(*misnamed), "Pasta de pontuações indisponível");
+    EXPECT_EQ(prepared(*misnamed),
+              "Pasta de pontuações indisponível\nMazzleDataFolder inválido no Info.json");
     EXPECT_FALSE(folder_.exists("share/MazzleRidazo"));
 }
 
@@ -146,16 +148,22 @@ TEST_F(HostKitTest, WithoutTheArchiveTheRuntimeRootFails) {
     unlink(folder_.at("bundle/GameAssets.zip").c_str());
     auto probe = host(1, QString::fromStdString(folder_.at("data")));
     EXPECT_EQ(prepared(*probe), "Não foi possível preparar os dados incluídos no app: arquivo inválido");
-    EXPECT_FALSE(folder_.exists("data")) << "nothing is made before the runtime root";
+    EXPECT_EQ(probe->_reports.toStdString(), folder_.at("data/Diagnostics"))
+        << "the folders are held first, so the failure has a reports folder";
+    EXPECT_FALSE(folder_.exists("cache/MazzleRidazo"));
 }
 
-TEST_F(HostKitTest, ALinkedDataFolderFailsAfterTheReportsFolderWasMade) {
+// The data folder is checked and locked before the reports folder inside it
+// is made, so its failure is its own.
+TEST_F(HostKitTest, ALinkedDataFolderFailsBeforeTheReportsFolderIsMade) {
     folder_.make_folder("real");
     folder_.make_symlink(folder_.at("real"), "data");
     auto probe = host(1, QString::fromStdString(folder_.at("data")));
-    EXPECT_EQ(prepared(*probe), "Pasta de pontuações indisponível");
-    EXPECT_TRUE(folder_.exists("real/Diagnostics"));
+    EXPECT_EQ(prepared(*probe),
+              "Pasta de pontuações indisponível\n" + folder_.at("data") + ": é um link simbólico");
+    EXPECT_FALSE(folder_.exists("real/Diagnostics"));
     EXPECT_FALSE(folder_.exists("real/.session.lock"));
+    EXPECT_TRUE(probe->_reports.isEmpty()) << "nothing is reported in a folder the run does not hold";
 }
 
 // The second boot reopens the preferences file the first one made.
@@ -196,30 +204,39 @@ TEST_F(HostKitTest, ASecondInstanceOverTheSameDataFolderIsRefused) {
     auto first = host(0, QString::fromStdString(folder_.at("data")));
     ASSERT_EQ(prepared(*first), "");
     auto second = host(0, QString::fromStdString(folder_.at("data")));
-    EXPECT_EQ(prepared(*second), "Outra sessão do Mazzle está usando estas pontuações");
+    EXPECT_EQ(prepared(*second),
+              "Outra sessão do Mazzle está usando estas pontuações\n" + folder_.at("data"));
 }
 
 // Only a lock another process holds is another session; a lock file that
-// cannot be opened or made is the data folder's own failure.
+// cannot be opened or made is the data folder's own failure, named with its
+// cause, and it comes before anything is made inside the folder.
 TEST_F(HostKitTest, ALockFileThatCannotBeMadeIsTheDataFoldersFailure) {
     struct Row {
         const char* name;
         std::function<void(FaultInjection&)> arrange;
+        const char* cause;
     };
     const Row rows[] = {
+        // As a folder of mode 555 answers a user other than root: nothing
+        // can be made in it, neither the lock file nor "Diagnostics".
         {"a folder the user cannot write",
          [](FaultInjection& faults) {
              faults.before([&faults](FsOp op, const std::string& name) {
-                 if (op == FsOp::Openat && name == ".session.lock") faults.fail(FsOp::Openat, 1, EACCES);
+                 const bool diagnostics = name.size() > 12 && name.substr(name.size() - 12) == "/Diagnostics";
+                 if ((op == FsOp::Openat && name == ".session.lock") || (op == FsOp::Mkdirat && diagnostics))
+                     faults.fail(op, 1, EACCES);
              });
-         }},
+         },
+         ": Permission denied"},
         {"a folder in the lock file's place",
-         [this](FaultInjection&) { folder_.make_folder("data/.session.lock"); }},
+         [this](FaultInjection&) { folder_.make_folder("data/.session.lock"); }, ": Is a directory"},
         {"a link in the lock file's place",
          [this](FaultInjection&) {
              folder_.write_text("elsewhere", "");
              folder_.make_symlink(folder_.at("elsewhere"), "data/.session.lock");
-         }},
+         },
+         ": é um link simbólico"},
     };
     unpack();
     for (const Row& row : rows) {
@@ -229,8 +246,10 @@ TEST_F(HostKitTest, ALockFileThatCannotBeMadeIsTheDataFoldersFailure) {
         auto probe = host(0, QString::fromStdString(folder_.at("data")));
         FaultInjection faults;
         row.arrange(faults);
-        EXPECT_EQ(prepared(*probe), "Pasta de pontuações indisponível");
+        EXPECT_EQ(prepared(*probe),
+                  "Pasta de pontuações indisponível\n" + folder_.at("data/.session.lock") + row.cause);
         EXPECT_FALSE(probe->_prepared);
+        EXPECT_FALSE(folder_.exists("data/Diagnostics"));
     }
 }
 
@@ -246,10 +265,12 @@ TEST_F(HostKitTest, AnEmptyFolderOnTheCommandLineIsThatFoldersFailure) {
     };
     const QString data = QString::fromStdString(folder_.at("data"));
     const Row rows[] = {
-        {"--data \"\"", 0, QString(""), std::nullopt, "Pasta de pontuações indisponível"},
+        {"--data \"\"", 0, QString(""), std::nullopt,
+         "Pasta de pontuações indisponível\n--data com um caminho vazio"},
         {"--data \"\" in a verification run", 1, QString(""), std::nullopt,
-         "Pasta de pontuações indisponível"},
-        {"--reports \"\"", 0, data, QString(""), "Pasta de diagnóstico indisponível"},
+         "Pasta de pontuações indisponível\n--data com um caminho vazio"},
+        {"--reports \"\"", 0, data, QString(""),
+         "Pasta de diagnóstico indisponível\n--reports com um caminho vazio"},
     };
     unpack();
     for (const Row& row : rows) {
@@ -261,6 +282,73 @@ TEST_F(HostKitTest, AnEmptyFolderOnTheCommandLineIsThatFoldersFailure) {
         EXPECT_FALSE(folder_.exists("share/MazzleRidazo")) << "the default data folder";
         EXPECT_FALSE(folder_.exists("data/Diagnostics")) << "the default reports folder";
     }
+}
+
+// A folder that cannot be had names the folder and the system's reason on
+// a line below the message, which stays as it is.
+TEST_F(HostKitTest, AFolderFailureNamesItsCause) {
+    struct Row {
+        const char* name;
+        std::optional<QString> data;
+        std::optional<QString> reports;
+        std::function<void(FaultInjection&)> arrange;
+        std::string message;
+    };
+    const std::string data = folder_.at("data");
+    const QString dataText = QString::fromStdString(data);
+    const QString reportsText = QString::fromStdString(folder_.at("reports"));
+    // The folders of a path are made by their whole paths.
+    const auto failMade = [](const std::string& folder, int error) {
+        return [folder, error](FaultInjection& faults) {
+            faults.before([&faults, folder, error](FsOp op, const std::string& name) {
+                if (op == FsOp::Mkdirat && name == folder) faults.fail(FsOp::Mkdirat, 1, error);
+            });
+        };
+    };
+    const Row rows[] = {
+        {"a data home that is not UTF-8", std::nullopt, std::nullopt,
+         [](FaultInjection&) { setenv("XDG_DATA_HOME", "/tmp/caf\xe9", 1); },
+         "Pasta de pontuações indisponível\ncaminho de XDG_DATA_HOME não está em UTF-8"},
+        {"a read-only file system", dataText, std::nullopt, failMade(data, EROFS),
+         "Pasta de pontuações indisponível\n" + data + ": Read-only file system"},
+        {"no space for the reports folder", dataText, std::nullopt, failMade(data + "/Diagnostics", ENOSPC),
+         "Pasta de diagnóstico indisponível\n" + data + "/Diagnostics: No space left on device"},
+        {"a reports folder another session holds", dataText, reportsText,
+         [this](FaultInjection&) {
+             folder_.make_folder("reports");
+             folder_.write_text("reports/.session.lock", "");
+         },
+         "Outra sessão do Mazzle está usando esta pasta de diagnóstico\n" + folder_.at("reports")},
+    };
+    unpack();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedEnvironment home("XDG_DATA_HOME", folder_.at("share").c_str());
+        RecordingProbeHost probe(0, row.data, row.reports, std::make_unique<KitServices>(bundle()),
+                                 std::make_unique<RecordingPrompter>());
+        FaultInjection faults;
+        row.arrange(faults);
+        // The other session's lock, held for the row's length where the row made its file.
+        const int other = open(folder_.at("reports/.session.lock").c_str(), O_RDWR | O_CLOEXEC);
+        if (other >= 0) {
+            ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        }
+        EXPECT_EQ(prepared(probe), row.message);
+        EXPECT_TRUE(probe._reports.isEmpty()) << "no reports folder is held";
+        if (other >= 0) close(other);
+        ASSERT_EQ(system(("rm -rf '" + data + "' '" + folder_.at("reports") + "'").c_str()), 0);
+    }
+}
+
+// A reports folder that is the data folder itself is held by the data
+// folder's lock: the run does not take a second lock on it from itself.
+TEST_F(HostKitTest, AReportsFolderThatIsTheDataFolderIsHeldByItsLock) {
+    const QString data = QString::fromStdString(folder_.at("data"));
+    RecordingProbeHost probe(1, data, data, std::make_unique<KitServices>(bundle()),
+                             std::make_unique<RecordingPrompter>());
+    ASSERT_EQ(prepared(probe), "");
+    EXPECT_EQ(probe._reports, data);
+    EXPECT_EQ(probe._reportsLockFD, -1);
 }
 
 TEST_F(HostKitTest, ANestedDataFolderIsMadePrivateAndAnExistingOneKeepsItsMode) {

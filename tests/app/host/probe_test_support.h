@@ -20,6 +20,7 @@
 #include "app/view/probe_view.h"
 #include "guest/game/event_calls.h"
 #include "tests/kit/guest_memory_fixture.h"
+#include "tests/kit/temp_folder.h"
 
 struct FakeRenderer : ProbeRenderer {
     bool supported = true;
@@ -56,7 +57,9 @@ struct FakeAudio : ProbeAudio {
 
 struct FakeServices : ProbeServices {
     QString root;
-    QString userData;
+    // A default data folder of its own, so that a launch gets past its folders.
+    TempFolder home;
+    QString userData = QString::fromStdString(home.at("MazzleRidazo"));
     bool renderer = true;
     QString iconPath() const override { return {}; }
     std::unique_ptr<ProbeRenderer> makeRenderer() override {

@@ -1,7 +1,11 @@
 // The reports an earlier run of the same mode left are removed before a
 // verification run checks anything: regular files only, never through a
-// link, and a file that cannot be removed stops the run.
+// link, and a file that cannot be removed stops the run; and only by the
+// session that holds the folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "tests/app/host/probe_test_support.h"
 #include "tests/kit/temp_folder.h"
@@ -81,6 +85,45 @@ TEST_F(StaleReportsTest, AnUnlistableFolderStopsTheRun) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Pasta de diagnóstico indisponível", 0), 0u);
     }
     EXPECT_TRUE(t->host->_failed);
+}
+
+// A second session over the same data folder, or over the same reports
+// folder, fails before it removes, sweeps or writes anything there: the
+// files of the session that holds them stay as they are.
+TEST_F(StaleReportsTest, ARunThatCannotHoldItsFoldersTouchesNothingInThem) {
+    struct Row {
+        const char* name;
+        const char* heldLock;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"its data folder", "D/.session.lock", "Outra sessão do Mazzle está usando estas pontuações"},
+        {"its reports folder", "R/.session.lock",
+         "Outra sessão do Mazzle está usando esta pasta de diagnóstico"},
+    };
+    folder_.make_folder("D");
+    folder_.write_file("R/.mazzle-0badf00d.tmp", {1});  // the other session's write under way
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        folder_.write_text(row.heldLock, "");
+        const int other = open(folder_.at(row.heldLock).c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        const std::vector<std::string> before = folder_.names("R");
+        auto t = helpRun();
+        t->host->_prefsPath = QString::fromStdString(folder_.at("D"));
+        ::testing::internal::CaptureStderr();
+        t->host->applicationDidFinishLaunching();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        close(other);
+        EXPECT_EQ(printed.rfind(row.message, 0), 0u) << printed;
+        EXPECT_TRUE(t->host->_failed);
+        EXPECT_EQ(folder_.names("R"), before);
+        const std::vector<uint8_t> text = folder_.read_file("R/interactive-error.txt");
+        EXPECT_EQ(std::string(text.begin(), text.end()), "interactive-error.txt")
+            << "the earlier run's, kept";
+        EXPECT_TRUE(folder_.exists("R/.mazzle-0badf00d.tmp"));
+    }
 }
 
 }  // namespace

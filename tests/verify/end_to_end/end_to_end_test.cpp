@@ -364,17 +364,34 @@ namespace {
 
 // A success report that cannot be written is no success: the run exits 1
 // with the failure report, and the folder in the report's place is left.
-TEST(VerifyEndToEnd, ASuccessReportThatCannotBeWrittenFailsTheRun) {
-    VerifyAppRun run;
-    run.writeKitBundle();
-    run.folder().make_folder("reports/help-verified.json");
-    const AppRunResult result = run.run(QStringLiteral("--verify-help"));
-    EXPECT_TRUE(result.finished);
-    EXPECT_EQ(result.status, 1) << result.standardError.toStdString();
-    const std::string text = run.text("reports/interactive-error.txt");
-    EXPECT_EQ(text.substr(0, text.find('\n')), "Relatório de verificação não gravado: help-verified.json");
-    EXPECT_TRUE(run.exists("reports/help-last.png")) << "the check itself ran to its end";
-    EXPECT_TRUE(run.exists("reports/interactive-failed.png"));
+// A report or a capture the mode names that cannot be written (a folder
+// stands in its place) fails the run, naming it; the success report is not
+// left behind.
+TEST(VerifyEndToEnd, AReportOrCaptureThatCannotBeWrittenFailsTheRun) {
+    struct Row {
+        const char* blocked;
+        const char* written;  // what the check wrote before it stopped
+        const char* missing;  // what it never wrote
+    };
+    const Row rows[] = {{"help-verified.json", "help-last.png", nullptr},
+                        {"help-last.png", "help-first.png", "help-verified.json"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.blocked);
+        VerifyAppRun run;
+        run.writeKitBundle();
+        run.folder().make_folder(std::string("reports/") + row.blocked);
+        const AppRunResult result = run.run(QStringLiteral("--verify-help"));
+        EXPECT_TRUE(result.finished);
+        EXPECT_EQ(result.status, 1) << result.standardError.toStdString();
+        const std::string text = run.text("reports/interactive-error.txt");
+        EXPECT_EQ(text.substr(0, text.find('\n')),
+                  std::string("Relatório de verificação não gravado: ") + row.blocked);
+        EXPECT_TRUE(run.exists(std::string("reports/") + row.written));
+        if (row.missing) {
+            EXPECT_FALSE(run.exists(std::string("reports/") + row.missing));
+        }
+        EXPECT_TRUE(run.exists("reports/interactive-failed.png"));
+    }
 }
 
 TEST(VerifyEndToEnd, HelpPagesThroughTheKitGame) {
