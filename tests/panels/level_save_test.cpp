@@ -287,6 +287,17 @@ TEST_F(LevelSaveTest, ACaseInsensitiveFolderFindsTheNameUnderAnotherCase) {
         if (row.asks) {
             EXPECT_EQ(fresh.data.names("Levels"), std::vector<std::string>{"Minha"});
             EXPECT_EQ(fresh.data.read_file("Levels/Minha"), to_vector(stored));
+        } else {
+            // Still one source for the one copy, now under the name written.
+            ASSERT_EQ(fresh.editor->sources().size(), 2);
+            const LevelSource& entry = fresh.editor->sources()[1];
+            EXPECT_EQ(entry.name.toStdString(), "minha");
+            EXPECT_EQ(entry.url, QString::fromStdString(fresh.data.at("Levels/minha")));
+            EXPECT_EQ(entry.data, fresh.saves[0].data);
+            EXPECT_EQ(fresh.editor->source()->count(), 2);
+            EXPECT_EQ(fresh.editor->source()->itemText(1).toStdString(), "minha");
+            EXPECT_EQ(fresh.editor->loadedSource(), 1u);
+            EXPECT_EQ(fresh.editor->savedURL(), entry.url);
         }
     }
 }
