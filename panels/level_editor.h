@@ -132,10 +132,17 @@ class MazzleLevelEditor : public QObject {
     void changeLevels(const char* where, bool (MazzleLevelDocument::*change)());
     void performSave(bool play);
     // The folder checks and the write of a save; false when refused.
-    // *unsynced gets the errno of a folder sync that failed after the copy
-    // took its name (else 0).
-    bool writeCopy(const QString& name, const QByteArray& bytes, QString* target, int* unsynced);
-    void adoptSavedCopy(const QString& name, const QByteArray& bytes, const QString& target);
+    // *target gets the copy's path, *replaced the "url" of the source entry
+    // the copy takes over (the loaded copy's, when the name written reached
+    // its file under another spelling; else *target), and *unsynced the
+    // errno of a folder sync that failed after the copy took its name
+    // (else 0).
+    bool writeCopy(const QString& name, const QByteArray& bytes, QString* target, QString* replaced,
+                   int* unsynced);
+    // The saved copy becomes the current source: it replaces the first entry
+    // whose "url" is `replaced`, or joins the list.
+    void adoptSavedCopy(const QString& name, const QByteArray& bytes, const QString& target,
+                        const QString& replaced);
 
     bool dirty_ = false;
     QPointer<QDialog> panel_;

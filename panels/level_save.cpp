@@ -63,8 +63,9 @@ void MazzleLevelEditor::performSave(bool play) {
     const QByteArray bytes(reinterpret_cast<const char*>(serialized->data()),
                            static_cast<qsizetype>(serialized->size()));
     QString target;
+    QString replaced;
     int unsynced = 0;
-    if (!writeCopy(name, bytes, &target, &unsynced)) return;
+    if (!writeCopy(name, bytes, &target, &replaced, &unsynced)) return;
 
     if (saved_) {
         EditorError refusal;
@@ -73,7 +74,7 @@ void MazzleLevelEditor::performSave(bool play) {
             return;
         }
     }
-    adoptSavedCopy(name, bytes, target);
+    adoptSavedCopy(name, bytes, target, replaced);
     if (unsynced != 0) {
         // The copy is on disk and in the game, so it counts as saved; the
         // sheet stays open so that the user sees it may not last.
@@ -84,8 +85,9 @@ void MazzleLevelEditor::performSave(bool play) {
 }
 
 bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, QString* target,
-                                  int* unsynced) {
+                                  QString* replaced, int* unsynced) {
     *target = QDir(directory_).filePath(name);
+    *replaced = *target;
     *unsynced = 0;
     LevelsFolder folder(QFile::encodeName(directory_).toStdString());
     QByteArray fileName = QFile::encodeName(name);
@@ -134,7 +136,8 @@ bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, 
     struct stat named {};
     if (const int looked = folder.lookup(fileName.constData(), &found, &named); looked != LevelsFolder::kOk)
         return refused(looked);
-    if (found && !(ownFound && host_same_object(named, ownFile))) other = true;
+    const bool own = found && ownFound && host_same_object(named, ownFile);
+    if (found && !own) other = true;
     if (other) {
         showAlert(QString::fromUtf8(kCopyExists), QString::fromUtf8(kCopyExistsAdvice), {}, nullptr);
         return false;
@@ -147,17 +150,23 @@ bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, 
         return true;
     }
     if (written != LevelsFolder::kOk) return refused(written);
+    // The loaded copy's file reached under another spelling ("minha" for
+    // "Minha" on a case-insensitive folder) is still that copy: its entry
+    // takes the name written instead of gaining a twin.
+    if (own) *replaced = *savedURL_;
     return true;
 }
 
-void MazzleLevelEditor::adoptSavedCopy(const QString& name, const QByteArray& bytes, const QString& target) {
+void MazzleLevelEditor::adoptSavedCopy(const QString& name, const QByteArray& bytes, const QString& target,
+                                       const QString& replaced) {
     const LevelSource entry{name, bytes, target};
     qsizetype index = -1;
     for (qsizetype i = 0; i < sources_.size() && index < 0; ++i) {
-        if (sources_[i].url == target) index = i;
+        if (sources_[i].url == replaced) index = i;
     }
     if (index >= 0) {
         sources_[index] = entry;
+        source_->setItemText(static_cast<int>(index), name);
     } else {
         sources_.append(entry);
         source_->addItem(name);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/atomic_replace.h"
 #include "platform/durable_folders.h"
@@ -114,26 +115,29 @@ int LevelsFolder::makeParents() {
 }
 
 int LevelsFolder::write(const char* name, const uint8_t* bytes, size_t size) {
-    if (fd_ < 0) {
-        if (name_.empty()) return fail(EINVAL);
-        int parentFd = host_fs().openat(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-        if (parentFd < 0 && errno == ENOENT) {
-            if (makeParents() != kOk) return kFailed;
-            parentFd = host_fs().openat(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-        }
-        if (parentFd < 0) return fail(errno);
-        int result = kOk;
-        // The new folder is synchronised into the data folder before a copy
-        // goes into it, or a power loss could take both after "saved".
-        if (const int error = make_folder_durably_at(parentFd, name_.c_str(), kFolderMode); error != 0) {
-            result = fail(error);
-        } else {
-            result = openIn(parentFd);
-            if (result == kOk && fd_ < 0) result = fail(ENOENT);
-        }
-        host_close(parentFd);
-        if (result != kOk) return result;
+    if (name_.empty()) return fail(EINVAL);
+    int parentFd = host_fs().openat(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (parentFd < 0 && errno == ENOENT && fd_ < 0) {
+        if (makeParents() != kOk) return kFailed;
+        parentFd = host_fs().openat(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     }
+    if (parentFd < 0) return fail(errno);
+    int result = kOk;
+    // The folder is synchronised into the data folder before a copy goes
+    // into it, or a power loss could take both after "saved": a new one, and
+    // one found already, which a save stopped before that sync may have left.
+    bool made = false;
+    if (const int error = make_folder_durably_at(parentFd, name_.c_str(), kFolderMode, &made); error != 0) {
+        result = fail(error);
+    } else if (fd_ < 0 || made) {
+        // Made although open: the folder looked at was removed meanwhile,
+        // and the copy goes into the new one rather than into the removed.
+        if (fd_ >= 0) host_close(std::exchange(fd_, -1));
+        result = openIn(parentFd);
+        if (result == kOk && fd_ < 0) result = fail(ENOENT);
+    }
+    host_close(parentFd);
+    if (result != kOk) return result;
     errno = 0;
     const int written =
         atomic_replace_at(fd_, name, bytes, size, kCopyMode, temporary_names_random(), nullptr);

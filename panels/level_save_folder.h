@@ -40,8 +40,9 @@ class LevelsFolder {
     // when the folder is not there yet.
     int lookup(const char* name, bool* found, struct stat* status);
     // Makes the folder when it is missing (0700, missing parents too, each
-    // synchronised into its parent), opens it alike and replaces `name` in it
-    // atomically with `size` bytes.
+    // synchronised into its parent), synchronises the data folder when it is
+    // found, opens it alike and replaces `name` in it atomically with `size`
+    // bytes.
     int write(const char* name, const uint8_t* bytes, size_t size);
     int error() const { return error_; }
 

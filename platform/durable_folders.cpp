@@ -37,8 +37,18 @@ int make_one(const std::string& prefix, mode_t mode, bool forceMode) {
 
 int make_folder_durably_at(int dirFd, const char* name, mode_t mode, bool* made) {
     if (made != nullptr) *made = false;
-    if (host_fs().mkdirat(dirFd, name, mode) != 0) return errno == EEXIST ? 0 : errno;
-    if (made != nullptr) *made = true;
+    if (host_fs().mkdirat(dirFd, name, mode) == 0) {
+        if (made != nullptr) *made = true;
+    } else {
+        if (errno != EEXIST) return errno;
+        // A folder found here may be one an earlier run made and was stopped
+        // before synchronising it into `dirFd`, and no later mkdir would
+        // sync it: so it is synchronised as if made now. Anything else under
+        // the name is left to the caller's open.
+        struct stat status {};
+        if (host_fs().fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
+            return 0;
+    }
     return host_fs().fsync(dirFd) == 0 ? 0 : errno;
 }
 

@@ -10,11 +10,13 @@
 
 #include <string>
 
-// Makes the folder `name` in `dirFd` with `mode`; after a successful mkdir the
-// folder `dirFd` is synchronised. 0 when the folder was made or the name
-// already exists (the caller's open then finds what it is; *made tells which,
-// when given), else the errno of the failing call, a failed sync included:
-// the folder then exists but may not last.
+// Makes the folder `name` in `dirFd` with `mode`; after a successful mkdir,
+// or when `name` is already a folder, the folder `dirFd` is synchronised
+// (a folder found may have been made by a run stopped before its sync). 0
+// when the folder was made or the name already exists (something else than a
+// folder is not synchronised: the caller's open then finds what it is; *made
+// tells whether it was made, when given), else the errno of the failing call,
+// a failed sync included: the folder then exists but may not last.
 int make_folder_durably_at(int dirFd, const char* name, mode_t mode, bool* made = nullptr);
 
 // mkdir -p of `path` (absolute or relative to the working folder): each

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -286,6 +287,17 @@ TEST_F(LevelSaveTest, ACaseInsensitiveFolderFindsTheNameUnderAnotherCase) {
         if (row.asks) {
             EXPECT_EQ(fresh.data.names("Levels"), std::vector<std::string>{"Minha"});
             EXPECT_EQ(fresh.data.read_file("Levels/Minha"), to_vector(stored));
+        } else {
+            // Still one source for the one copy, now under the name written.
+            ASSERT_EQ(fresh.editor->sources().size(), 2);
+            const LevelSource& entry = fresh.editor->sources()[1];
+            EXPECT_EQ(entry.name.toStdString(), "minha");
+            EXPECT_EQ(entry.url, QString::fromStdString(fresh.data.at("Levels/minha")));
+            EXPECT_EQ(entry.data, fresh.saves[0].data);
+            EXPECT_EQ(fresh.editor->source()->count(), 2);
+            EXPECT_EQ(fresh.editor->source()->itemText(1).toStdString(), "minha");
+            EXPECT_EQ(fresh.editor->loadedSource(), 1u);
+            EXPECT_EQ(fresh.editor->savedURL(), entry.url);
         }
     }
 }
@@ -309,6 +321,49 @@ TEST_F(LevelSaveTest, MissingFoldersAreMadePrivate) {
         ASSERT_EQ(::stat(nested.data.at(folder).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
     }
+}
+
+TEST_F(LevelSaveTest, ALevelsFolderLeftUnsyncedIsSynchronisedByTheNextSave) {
+    {
+        DurabilityModel model;
+        // An earlier save was stopped between making the folder and
+        // synchronising the data folder: a power loss would take the folder.
+        ASSERT_EQ(host_fs().mkdirat(AT_FDCWD, harness.data.at("Levels").c_str(), 0700), 0);
+        harness.saveAs("Nova");
+        ASSERT_EQ(harness.saves.size(), 1u);
+        EXPECT_TRUE(model.survives(harness.data.at("Levels")));
+        EXPECT_TRUE(model.survives(harness.data.at("Levels/Nova")));
+    }
+    // That sync failing refuses the save as it does after a mkdir, before
+    // the copy is written.
+    harness.stroke(4, 4);
+    {
+        FaultInjection faults;
+        faults.fail(FsOp::Fsync, 1, EIO);
+        markStatus();
+        harness.saveAs("Outra");
+        EXPECT_EQ(harness.statusText(), std::strerror(EIO));
+        EXPECT_EQ(faults.calls(FsOp::Renameat), 0);
+    }
+    EXPECT_EQ(harness.saves.size(), 1u);
+    EXPECT_EQ(harness.data.names("Levels"), std::vector<std::string>{"Nova"});
+    EXPECT_TRUE(harness.editor->hasUnsavedChanges());
+}
+
+TEST_F(LevelSaveTest, ALevelsFolderRemovedDuringTheSaveIsMadeAgainForTheCopy) {
+    harness.data.make_folder("Levels");
+    {
+        // Found when the save opens it, gone by the time it looks the
+        // copy's name up and writes.
+        FaultInjection faults;
+        faults.before([&](FsOp op, const std::string& name) {
+            if (op == FsOp::Fstatat && name == "Nova") ::rmdir(harness.data.at("Levels").c_str());
+        });
+        harness.saveAs("Nova");
+    }
+    ASSERT_EQ(harness.saves.size(), 1u);
+    EXPECT_EQ(copy("Nova"), to_vector(harness.saves[0].data));
+    EXPECT_EQ(harness.statusText(), harness.data.at("Levels/Nova"));
 }
 
 TEST_F(LevelSaveTest, LevelsFolderThatIsALinkOrAFile) {
@@ -418,9 +473,10 @@ TEST_F(LevelSaveTest, AFolderSyncThatFailsAfterTheRenameStillCountsAsSaved) {
         fresh.stroke(2, 2);
         fresh.editor->fileNameField()->setText(QStringLiteral("Minha"));
         {
-            // The copy's own sync, then the folder's after the rename.
+            // The data folder's sync, the copy's own, then the folder's
+            // after the rename.
             FaultInjection faults;
-            faults.fail(FsOp::Fsync, 2, EIO);
+            faults.fail(FsOp::Fsync, 3, EIO);
             fresh.click(play ? "Salvar e jogar" : "Salvar cópia");
             EXPECT_EQ(faults.calls(FsOp::Renameat), 1);
         }

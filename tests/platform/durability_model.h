@@ -1,9 +1,11 @@
 // A power-loss model of the file-system seam: while installed it records, in
-// order, every folder made through mkdirat and every folder synchronised
-// through fsync, both as canonical paths. A folder's name lives in its parent,
-// so a new folder survives a power loss only when its parent was synchronised
-// after the mkdir; `unsynced` names every folder made without that. The other
-// calls pass through to the real ones. Header-only, like fault_injection.h.
+// order, every folder made through mkdirat, every name put in place through
+// renameat and every folder synchronised through fsync, all as canonical
+// paths. A name lives in its folder, so a new folder or a renamed file
+// survives a power loss only when that folder was synchronised after it was
+// made; `unsynced` names every folder made without that, and `survives` tells
+// whether a path would still be there. The other calls pass through to the
+// real ones. Header-only, like fault_injection.h.
 #pragma once
 
 #include <fcntl.h>
@@ -34,7 +36,7 @@ class DurabilityModel {
     std::vector<std::string> made() const {
         std::vector<std::string> folders;
         for (const Event& event : events())
-            if (event.made) folders.push_back(event.path);
+            if (event.kind == Kind::Made) folders.push_back(event.path);
         return folders;
     }
 
@@ -43,21 +45,45 @@ class DurabilityModel {
         const std::vector<Event>& all = events();
         std::vector<std::string> lost;
         for (size_t i = 0; i < all.size(); ++i) {
-            if (!all[i].made) continue;
-            const std::string parent = all[i].path.substr(0, all[i].path.rfind('/'));
-            bool synced = false;
-            for (size_t j = i + 1; j < all.size() && !synced; ++j)
-                synced = !all[j].made && all[j].path == (parent.empty() ? "/" : parent);
-            if (!synced) lost.push_back(all[i].path);
+            if (all[i].kind == Kind::Made && !synced_after(i)) lost.push_back(all[i].path);
         }
         return lost;
     }
 
+    // Whether `path` (which exists now) would still be there after a power
+    // loss at this moment: every name on the way that was made or renamed
+    // while the model was installed had its folder synchronised afterwards.
+    // Names older than the model count as on disk.
+    bool survives(const std::string& path) const {
+        const std::vector<Event>& all = events();
+        for (std::string name = canonical(path); name.size() > 1; name = parent_of(name)) {
+            for (size_t i = all.size(); i-- > 0;) {
+                if (all[i].kind == Kind::Synced || all[i].path != name) continue;
+                if (!synced_after(i)) return false;
+                break;
+            }
+        }
+        return true;
+    }
+
   private:
+    enum class Kind { Made, Renamed, Synced };
     struct Event {
-        bool made;  // else synchronised
+        Kind kind;
         std::string path;
     };
+    static std::string parent_of(const std::string& path) {
+        const std::string parent = path.substr(0, path.rfind('/'));
+        return parent.empty() ? "/" : parent;
+    }
+    // Whether the folder holding event i's name was synchronised after it.
+    static bool synced_after(size_t i) {
+        const std::vector<Event>& all = events();
+        const std::string parent = parent_of(all[i].path);
+        for (size_t j = i + 1; j < all.size(); ++j)
+            if (all[j].kind == Kind::Synced && all[j].path == parent) return true;
+        return false;
+    }
     static std::vector<Event>& events() {
         static std::vector<Event> recorded;
         return recorded;
@@ -81,7 +107,7 @@ class DurabilityModel {
                 const int error = errno;
                 if (result == 0) {
                     const std::string path = name[0] == '/' ? name : folder_of(dirFd) + "/" + name;
-                    events().push_back({true, canonical(path)});
+                    events().push_back({Kind::Made, canonical(path)});
                 }
                 errno = error;
                 return result;
@@ -89,7 +115,17 @@ class DurabilityModel {
             wrapped.fsync = [](int fd) {
                 const int result = host_fs_posix().fsync(fd);
                 const int error = errno;
-                if (result == 0) events().push_back({false, canonical(folder_of(fd))});
+                if (result == 0) events().push_back({Kind::Synced, canonical(folder_of(fd))});
+                errno = error;
+                return result;
+            };
+            wrapped.renameat = [](int fromDirFd, const char* from, int toDirFd, const char* to) {
+                const int result = host_fs_posix().renameat(fromDirFd, from, toDirFd, to);
+                const int error = errno;
+                if (result == 0) {
+                    const std::string path = to[0] == '/' ? to : folder_of(toDirFd) + "/" + to;
+                    events().push_back({Kind::Renamed, canonical(path)});
+                }
                 errno = error;
                 return result;
             };

@@ -1,10 +1,12 @@
 // Folders made so that they outlast a power loss: each new folder's parent is
-// synchronised before the step answers, existing folders pass untouched, and
-// a failed sync is a failed step.
+// synchronised before the step answers, existing folders on a path pass
+// untouched, a folder found by name is synchronised into its parent all the
+// same, and a failed sync is a failed step.
 #include "platform/durable_folders.h"
 
 #include <sys/stat.h>
 
+#include "platform/file_system_seam.h"
 #include "tests/kit/temp_folder.h"
 #include "tests/platform/durability_model.h"
 #include "tests/platform/fault_injection.h"
@@ -60,6 +62,28 @@ TEST_F(DurableFoldersTest, EveryFolderMadeIsSynchronisedIntoItsParent) {
     EXPECT_EQ(model.unsynced(), std::vector<std::string>{});
 }
 
+TEST_F(DurableFoldersTest, AFolderFoundByNameIsSynchronisedIntoItsParentToo) {
+    DurabilityModel model;
+    // An earlier run stopped between its mkdir and the sync of the parent:
+    // the folder is there, but a power loss would still take it.
+    ASSERT_EQ(host_fs().mkdirat(folder_.fd(), "Levels", 0700), 0);
+    ASSERT_FALSE(model.survives(folder_.at("Levels")));
+    bool made = true;
+    ASSERT_EQ(make_folder_durably_at(folder_.fd(), "Levels", 0700, &made), 0);
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(model.survives(folder_.at("Levels")));
+    EXPECT_EQ(model.unsynced(), std::vector<std::string>{});
+
+    // Anything else under the name passes as before, for the caller's open
+    // to refuse.
+    folder_.write_file("file", {1});
+    folder_.make_symlink(folder_.at("Levels"), "link");
+    for (const char* name : {"file", "link"}) {
+        EXPECT_EQ(make_folder_durably_at(folder_.fd(), name, 0700, &made), 0) << name;
+        EXPECT_FALSE(made) << name;
+    }
+}
+
 TEST_F(DurableFoldersTest, ModesAndWhatStandsInTheWay) {
     const mode_t oldMask = umask(077);
     EXPECT_EQ(make_folder_path_durably(folder_.at("narrow"), 0755, true), 0);
@@ -94,6 +118,11 @@ TEST_F(DurableFoldersTest, AFailedSyncFailsTheStep) {
         FaultInjection faults;
         faults.fail(FsOp::Fsync, 1, EIO);
         EXPECT_EQ(make_folder_durably_at(folder_.fd(), "Levels", 0700), EIO);
+    }
+    {
+        FaultInjection faults;
+        faults.fail(FsOp::Fsync, 1, EIO);
+        EXPECT_EQ(make_folder_durably_at(folder_.fd(), "Levels", 0700), EIO) << "found, but not made to last";
     }
     {
         FaultInjection faults;
