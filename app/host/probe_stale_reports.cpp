@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/host/probe_folders.h"
 #include "app/host/probe_host.h"
 #include "platform/file_system_seam.h"
 #include "platform/folder_names.h"
@@ -22,9 +23,10 @@ void ProbeHost::clearStaleReports() {
     _staleReportsCleared = true;
     const FileSystemCalls& fs = host_fs();
     const int fd = fs.openat(AT_FDCWD, _reports.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    // No folder yet: nothing was left in it. The preparation makes it.
+    // No folder: nothing was left in it.
     if (fd < 0 && errno == ENOENT) return;
-    require(fd >= 0, QStringLiteral("Pasta de diagnóstico indisponível"));
+    require(fd >= 0,
+            with_cause(QStringLiteral("Pasta de diagnóstico indisponível"), path_error(_reports, errno)));
     // Listed whole first: removing entries while reading the folder could skip some.
     std::vector<std::string> stale;
     const bool listed = folder_names(
@@ -35,12 +37,18 @@ void ProbeHost::clearStaleReports() {
                    fs.fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
         },
         &stale);
-    QString refused;
-    for (const std::string& name : stale)
-        if (fs.unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) refused = QString::fromStdString(name);
+    const int listError = errno;
+    QString refused, refusal;
+    for (const std::string& name : stale) {
+        if (fs.unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+        refused = QString::fromStdString(name);
+        refusal = path_error(_reports + QLatin1Char('/') + refused, errno);
+    }
     fs.close(fd);
-    require(listed, QStringLiteral("Pasta de diagnóstico indisponível"));
-    require(refused.isEmpty(), QStringLiteral("Relatório anterior não pôde ser removido: %1").arg(refused));
+    require(listed,
+            with_cause(QStringLiteral("Pasta de diagnóstico indisponível"), path_error(_reports, listError)));
+    require(refused.isEmpty(),
+            with_cause(QStringLiteral("Relatório anterior não pôde ser removido: %1").arg(refused), refusal));
 }
 
 void ProbeHost::withdrawVerdict() {

@@ -73,6 +73,7 @@ TEST_F(StaleReportsTest, AFileThatCannotBeRemovedStopsTheRun) {
     const std::vector<uint8_t> bytes = folder_.read_file("R/interactive-error.txt");
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.rfind("Relatório anterior não pôde ser removido: ", 0), 0u) << text;
+    EXPECT_NE(text.find(": Device or resource busy\n"), std::string::npos) << "the reason below it: " << text;
 }
 
 TEST_F(StaleReportsTest, AnUnlistableFolderStopsTheRun) {
@@ -82,7 +83,9 @@ TEST_F(StaleReportsTest, AnUnlistableFolderStopsTheRun) {
         faults.fail(FsOp::Readdir, 2, EIO);
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(t->host->runGuarded([&] { t->host->clearStaleReports(); }));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Pasta de diagnóstico indisponível", 0), 0u);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind(
+                      "Pasta de diagnóstico indisponível\n" + folder_.at("R") + ": Input/output error", 0),
+                  0u);
     }
     EXPECT_TRUE(t->host->_failed);
 }
