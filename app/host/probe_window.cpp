@@ -1,10 +1,33 @@
 #include "app/host/probe_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPalette>
+#include <QProxyStyle>
 
 #include "app/view/probe_view.h"
+
+namespace {
+
+// The menu bar's style without keyboard navigation. Qt's menu bar takes the
+// keyboard when a menu closes with Escape, or when Alt is pressed alone, and
+// keeps its item active so the arrows open and walk its menus; the game's
+// arrows and Option key would then never reach the view. With the hint off a
+// closing menu leaves the bar without an active item and the keyboard returns
+// to the view. Menus stay usable with the mouse, their shortcuts and the
+// arrows while one is open.
+class MouseOnlyMenuBarStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+}  // namespace
 
 ProbeFrame::ProbeFrame(QWidget* parent) : QWidget(parent), view_(new ProbeView(this)) {
     QPalette black = palette();
@@ -35,6 +58,9 @@ ProbeWindow::ProbeWindow(std::function<void()> quitGate)
     : frame_(new ProbeFrame(this)), quitGate_(std::move(quitGate)) {
     setWindowTitle(QStringLiteral("Mazzle Dorudo"));
     setCentralWidget(frame_);
+    auto* menuBarStyle = new MouseOnlyMenuBarStyle(QApplication::style()->name());
+    menuBarStyle->setParent(menuBar());
+    menuBar()->setStyle(menuBarStyle);
     setContentSize(QSize(ProbeView::kPictureWidth, ProbeView::kPictureHeight));
 }
 

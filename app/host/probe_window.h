@@ -1,7 +1,8 @@
 // The game window: the menu bar above a black content area that keeps the
 // game view at the largest centred 4:3 rectangle, so a pointer position maps
-// to the picture the same way on both axes. Closing it asks the host's quit
-// gate; the window itself never closes.
+// to the picture the same way on both axes. The menu bar never keeps the
+// keyboard: once a menu closes, the keys are the game's again. Closing the
+// window asks the host's quit gate; the window itself never closes.
 #pragma once
 
 #include <QMainWindow>
