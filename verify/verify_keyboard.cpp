@@ -13,6 +13,9 @@
 namespace {
 
 constexpr uint64_t kSampleIntervalUS = 100000;
+// How long the stages may wait, in all, for the game to take their arrows
+// and move the player: a loaded machine runs the game's frames late.
+constexpr uint64_t kWaitLimitUS = 20000000;
 constexpr int32_t kLeastMove = 8;
 constexpr uint32_t kRepeatBurst = 100;
 
@@ -21,6 +24,7 @@ constexpr uint8_t kReturn = 36, kLeft = 123, kRight = 124, kDown = 125, kUp = 12
 constexpr uint32_t kLeftChar = 28, kRightChar = 29, kUpChar = 30, kDownChar = 31;
 
 struct Player {
+    bool present = false;
     int32_t x = 0, y = 0, direction = 0;
 };
 
@@ -33,7 +37,7 @@ Player read_player(const GuestState& guest) {
     GuestActor player;
     require(game_read_actor_at(&guest, actor, &player) == 0,
             QStringLiteral("Estado do jogador indisponível"));
-    return {player.x, player.y, player.direction};
+    return {true, player.x, player.y, player.direction};
 }
 
 void down(VerifyHost& host, uint8_t key) {
@@ -55,10 +59,36 @@ void write_report(VerifyHost& host) {
     host.terminate();
 }
 
+// Each stage acts once its time has come and the game shows what the stage
+// requires: the arrow its play loop took last and, for the two moves, the
+// player's y beyond the one remembered. The first arrow waits for a game.
+struct KeyboardStage {
+    uint64_t afterUS;
+    bool needsPlayer;
+    uint32_t character;  // 0: no arrow required
+    int32_t move;        // 1 down, -1 up, 0 no move required
+};
+constexpr KeyboardStage kStages[] = {{200000, false, 0, 0},          {1500000, false, 0, 0},
+                                     {2000000, true, 0, 0},          {2200000, false, 0, 0},
+                                     {2800000, false, kLeftChar, 0}, {3400000, false, kRightChar, 0},
+                                     {4000000, false, kDownChar, 1}, {4600000, false, kUpChar, -1},
+                                     {5200000, false, kLeftChar, 0}, {5800000, false, kRightChar, 0}};
+
+struct Reached {
+    bool arrow, move;
+};
+
+Reached reached(const KeyboardStage& stage, uint32_t c, int32_t y, int32_t rememberedY) {
+    const bool arrow = stage.character == 0 || c == stage.character;
+    if (stage.move > 0) return {arrow, y > rememberedY + kLeastMove};
+    if (stage.move < 0) return {arrow, y < rememberedY - kLeastMove};
+    return {arrow, true};
+}
+
 // The stage's requirement first, then its events; the events reach the
 // view's queue before the call returns and the game takes them in the
 // following ticks.
-void act(VerifyHost& host, uint32_t stage, uint32_t c, const Player& player) {
+void act(VerifyHost& host, uint32_t stage, uint32_t c, const Player& player, const Reached& now) {
     const VerifyState state = host.state();
     const uint32_t queued = host.queuedEvents();
     switch (stage) {
@@ -76,16 +106,15 @@ void act(VerifyHost& host, uint32_t stage, uint32_t c, const Player& player) {
             down(host, kLeft);
             break;
         case 4:
-            require(c == kLeftChar,
-                    QStringLiteral("Seta esquerda bloqueada após repetição: caractere %1, fila %2")
-                        .arg(c, 0, 16)
-                        .arg(queued));
+            require(now.arrow, QStringLiteral("Seta esquerda bloqueada após repetição: caractere %1, fila %2")
+                                   .arg(c, 0, 16)
+                                   .arg(queued));
             for (uint32_t i = 0; i < kRepeatBurst; ++i) repeat(host, kLeft);
             down(host, kRight);
             break;
         case 5:
             require(
-                c == kRightChar,
+                now.arrow,
                 QStringLiteral("Seta direita perdida após 100 repetições: caractere %1, fila %2, pendente %3")
                     .arg(c, 0, 16)
                     .arg(queued)
@@ -96,33 +125,27 @@ void act(VerifyHost& host, uint32_t stage, uint32_t c, const Player& player) {
             *state.keyboardY = player.y;
             break;
         case 6:
-            require(c == kDownChar, QStringLiteral("Seta para baixo não chegou ao código original"));
-            require(player.y > *state.keyboardY + kLeastMove,
-                    QStringLiteral("O jogador não se deslocou para baixo"));
+            require(now.arrow, QStringLiteral("Seta para baixo não chegou ao código original"));
+            require(now.move, QStringLiteral("O jogador não se deslocou para baixo"));
             *state.keyboardY = player.y;
             repeat(host, kDown);
             down(host, kUp);
             break;
         case 7:
-            require(c == kUpChar, QStringLiteral("Seta para cima não chegou ao código original"));
-            require(player.y < *state.keyboardY - kLeastMove,
-                    QStringLiteral("O jogador não inverteu o movimento para cima"));
+            require(now.arrow, QStringLiteral("Seta para cima não chegou ao código original"));
+            require(now.move, QStringLiteral("O jogador não inverteu o movimento para cima"));
             down(host, kLeft);
             break;
         case 8:
-            require(c == kLeftChar, QStringLiteral("Seta esquerda deixou de responder"));
+            require(now.arrow, QStringLiteral("Seta esquerda deixou de responder"));
             down(host, kRight);
             break;
         default:
-            require(c == kRightChar, QStringLiteral("Seta direita deixou de responder"));
+            require(now.arrow, QStringLiteral("Seta direita deixou de responder"));
             write_report(host);
             break;
     }
 }
-
-// When each stage acts: after this much elapsed time.
-constexpr uint64_t kStageUS[] = {200000,  1500000, 2000000, 2200000, 2800000,
-                                 3400000, 4000000, 4600000, 5200000, 5800000};
 
 }  // namespace
 
@@ -140,7 +163,12 @@ void verify_keyboard(VerifyHost& host, uint64_t elapsedUS) {
         *state.keyboardSampleUS = elapsedUS;
     }
     uint32_t& stage = *state.stage;
-    if (stage >= std::size(kStageUS) || elapsedUS <= kStageUS[stage]) return;
-    act(host, stage, c, player);
+    if (stage >= std::size(kStages) || elapsedUS <= kStages[stage].afterUS) return;
+    const KeyboardStage& next = kStages[stage];
+    const Reached now = reached(next, c, player.y, *state.keyboardY);
+    // Until the limit a stage waits for its state; then it decides with what it has.
+    const bool ready = (player.present || !next.needsPlayer) && now.arrow && now.move;
+    if (!ready && elapsedUS < kWaitLimitUS) return;
+    act(host, stage, c, player, now);
     ++stage;
 }

@@ -2,6 +2,8 @@
 // player with arrow keys through the window, with repeats, a burst of 100
 // repeats and a release, requiring after each step that the game's own play
 // loop took the expected arrow and that the player moved down and back up.
+// A stage waits for what it requires, up to a limit, since a loaded machine
+// runs the game's frames late.
 // Every 100 ms it keeps a sample of the player, written with the report and,
 // on a failure, by the failure report.
 #pragma once

@@ -40,9 +40,10 @@ bool is_test_entry(const QByteArray& table, uint32_t index) {
 }
 
 // True when `after` is `before` with one record, "TEST" with 12,345 points,
-// put in at some rank and the last one dropped: the entry this run made,
-// and not one an earlier run left in a reused data folder.
-bool entered_by_this_run(const QByteArray& before, const QByteArray& after) {
+// put in at some rank and the last one dropped. An unchanged table whose
+// records from some rank to the last are all such entries has that shape
+// too, though nothing was entered.
+bool has_entry_shape(const QByteArray& before, const QByteArray& after) {
     if (before.size() != qsizetype(kTableBytes) || after.size() != qsizetype(kTableBytes)) return false;
     for (uint32_t rank = 0; rank < kHighScoreCount; ++rank) {
         const qsizetype at = qsizetype(rank) * kHighScoreRecordSize;
@@ -51,6 +52,21 @@ bool entered_by_this_run(const QByteArray& before, const QByteArray& after) {
             return true;
     }
     return false;
+}
+
+// The entry checked must be the one this run made, not one an earlier run
+// left in a reused data folder: the table must have changed, by that entry.
+// Once earlier runs filled its bottom with their entries, the game has no
+// place for another one (or puts it among them, giving the same bytes), and
+// only a fresh data folder can show the entry.
+void require_entered_by_this_run(const QByteArray& before, const QByteArray& after) {
+    const QString notOwn = QStringLiteral("A entrada TEST não foi gravada nesta execução");
+    const bool shaped = has_entry_shape(before, after);
+    require(!shaped || after != before,
+            notOwn + QStringLiteral("\nA tabela de recordes não mudou: as entradas TEST de execuções "
+                                    "anteriores já não deixam lugar para a nova; comece a execução de "
+                                    "escrita com um --data novo"));
+    require(shaped, notOwn);
 }
 
 // The capture of the name entry: the game draws its box on the classic
@@ -167,8 +183,7 @@ void verify_storage(VerifyHost& host) {
             QStringLiteral("Nome ou pontuação não preservados"));
 
     const bool writing = host.flags().storageCheck == 2;
-    require(!writing || entered_by_this_run(*host.state().storageScoresBefore, score_table(guest)),
-            QStringLiteral("A entrada TEST não foi gravada nesta execução"));
+    if (writing) require_entered_by_this_run(*host.state().storageScoresBefore, score_table(guest));
     // The reading run reads back what a writing run that passed saved.
     require(writing || host.reportPresent(QStringLiteral("storage-written.json")),
             QStringLiteral("Falta o relatório da execução de escrita: storage-written.json"));

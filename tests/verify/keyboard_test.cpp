@@ -1,5 +1,5 @@
 // The keyboard check over a fake host: its script of window keys, each
-// stage's requirement, the samples; and stages 3 to 5 replayed on the real
+// stage's requirement and its wait for it, the samples; and stages 3 to 5 replayed on the real
 // view's queue.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint32_t kPlayer = 0x10100000;
+constexpr uint64_t kWaitLimitUS = 20000000;
 
 // What each stage needs when it acts, and the keys it then sends
 // (code, repeat, up), the click of stage 0 aside.
@@ -126,11 +127,56 @@ TEST(Keyboard, EachStageFailsOnItsOwnRequirement) {
         check.host.inputs.clear();
         check.host.decodedKey = row.decoded;
         check.place(100, row.y, 2);
-        EXPECT_EQ(failure_of([&] { verify_keyboard(check.host, stage_rows()[row.stage].actsAfterUS + 1); }),
-                  row.failure)
-            << row.stage;
+        // The stage waits for its state up to the limit, then fails on it.
+        for (uint64_t t : {stage_rows()[row.stage].actsAfterUS + 1, kWaitLimitUS - 1})
+            EXPECT_EQ(failure_of([&] { verify_keyboard(check.host, t); }), "") << row.stage << " at " << t;
+        EXPECT_EQ(check.host.stage, row.stage);
+        EXPECT_EQ(failure_of([&] { verify_keyboard(check.host, kWaitLimitUS); }), row.failure) << row.stage;
         EXPECT_TRUE(check.host.inputs.empty()) << "the requirement comes before the events";
         EXPECT_TRUE(check.host.reports.empty());
+    }
+}
+
+// A loaded machine runs the game's frames late: a stage whose arrow or move
+// has not come yet waits for it, then acts as in its row.
+TEST(Keyboard, AStageWaitsForTheStateItRequires) {
+    struct Row {
+        const char* label;
+        uint32_t stage;
+        bool player;  // the game made its actors
+        uint32_t decoded;
+        int16_t y;
+    };
+    const Row rows[] = {
+        {"the first arrow before the game made its player", 2, false, 0, 0},
+        {"the left arrow not taken yet after the right repeat", 4, true, 29, 0},
+        {"the right arrow not taken yet after the burst", 5, true, 28, -20},
+        {"the player not turned down yet", 6, true, 31, -20},
+        {"the up arrow not taken yet", 7, true, 31, -20},
+        {"the player not turned up yet", 7, true, 30, -11},
+    };
+    for (const Row& row : rows) {
+        KeyboardFixture check;
+        for (uint32_t stage = 0; stage < row.stage; ++stage) ASSERT_EQ(check.run_stage(stage), "");
+        check.host.inputs.clear();
+        check.host.decodedKey = row.decoded;
+        check.place(100, row.y, 2);
+        if (!row.player) check.host.memory.write32(game_globals::actors.address, 0);
+        for (uint64_t t : {stage_rows()[row.stage].actsAfterUS + 1, uint64_t(9000000)})
+            EXPECT_EQ(failure_of([&] { verify_keyboard(check.host, t); }), "") << row.label;
+        EXPECT_TRUE(check.host.inputs.empty()) << row.label;
+        EXPECT_EQ(check.host.stage, row.stage) << row.label;
+
+        const StageRow& reached = stage_rows()[row.stage];
+        check.host.memory.write32(game_globals::actors.address, kPlayer);
+        check.host.decodedKey = reached.decoded;
+        check.place(100, reached.y, 2);
+        EXPECT_EQ(failure_of([&] { verify_keyboard(check.host, 9100000); }), "") << row.label;
+        EXPECT_EQ(check.host.stage, row.stage + 1) << row.label;
+        std::vector<std::tuple<uint8_t, bool, bool>> sent;
+        for (const SentInput& input : check.host.inputs)
+            sent.emplace_back(input.keyCode, input.repeat, input.up);
+        EXPECT_EQ(sent, reached.keys) << row.label;
     }
 }
 

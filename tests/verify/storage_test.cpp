@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "guest/game/game_globals.h"
 #include "guest/game/preferences_record.h"
@@ -248,10 +249,18 @@ struct EntryRow {
 };
 
 // A reused data folder may hold an old "TEST" on top already: the entry
-// checked must be the one this run put in the table.
+// checked must be the one this run put in the table. Once old ones fill the
+// table down to its last record, an unchanged table shows no entry at all.
 TEST(StorageVerdict, TheWritingRunsEntryMustBeItsOwn) {
     const char* notOwn = "A entrada TEST não foi gravada nesta execução";
+    const std::string noPlace =
+        std::string(notOwn) +
+        "\nA tabela de recordes não mudou: as entradas TEST de execuções anteriores "
+        "já não deixam lugar para a nova; comece a execução de escrita com um --data novo";
     const QByteArray old = score_table({{"TEST", 12345}, {"ANNA", 9000}});
+    const QByteArray test = score_record("TEST", 12345);
+    const QByteArray allTests = test.repeated(kHighScoreCount);
+    const QByteArray topAndBottom = test + score_record("ZED", 12345).repeated(kHighScoreCount - 2) + test;
     const EntryRow rows[] = {
         {"entered on top", score_table({{"ANNA", 9000}}), score_table({{"TEST", 12345}, {"ANNA", 9000}}), ""},
         {"entered below an old TEST", old, score_table({{"TEST", 12345}, {"TEST", 12345}, {"ANNA", 9000}}),
@@ -262,6 +271,8 @@ TEST(StorageVerdict, TheWritingRunsEntryMustBeItsOwn) {
         {"entered, but another record changed", score_table({{"ANNA", 9000}, {"BO", 800}}),
          score_table({{"TEST", 12345}, {"ANNA", 9000}, {"BO", 801}}), notOwn},
         {"no table before the redirect", QByteArray(), score_table({{"TEST", 12345}}), notOwn},
+        {"nothing entered, a table full of old TESTs", allTests, allTests, noPlace.c_str()},
+        {"an old TEST on top and at the bottom", topAndBottom, topAndBottom, noPlace.c_str()},
     };
     for (const EntryRow& row : rows) {
         FakeVerifyHost host;

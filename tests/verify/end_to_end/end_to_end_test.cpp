@@ -414,8 +414,13 @@ TEST(VerifyEndToEnd, KeyboardDrivesTheKitPlayer) {
     EXPECT_EQ(report["repeat_burst"].toInt(), 100);
     EXPECT_EQ(report["player_moved_down_and_up"], QJsonValue(true));
     EXPECT_EQ(report["direction_mask"].toInt() & 15, 15) << "all four arrows reached the game";
+    // A sample whenever more than 100 ms passed, as the frame ticks come
+    // (fewer of them on a loaded machine), until the last stage after 5.8 s.
     const QJsonArray samples = report["samples"].toArray();
-    EXPECT_GE(samples.size(), 40) << "one every 100 ms over about 5.8 s";
+    ASSERT_FALSE(samples.isEmpty());
+    for (qsizetype i = 1; i < samples.size(); ++i)
+        EXPECT_GT(samples[i]["us"].toInteger() - samples[i - 1]["us"].toInteger(), 100000) << i;
+    EXPECT_GT(samples.last()["us"].toInteger(), 5700000) << "sampled to the end of the run";
     EXPECT_FALSE(run.exists("reports/keyboard-failed.json"));
 }
 
