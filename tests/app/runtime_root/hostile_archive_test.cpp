@@ -58,6 +58,9 @@ std::vector<HostileRow> hostile_rows() {
          "__MACOSX/Runtime/._a"},
         {"truncated archive", whole, "arquivo zip danificado"},
         {"65 components", ZipBuilder().file(nested_path(65), fine).build(), nested_path(65)},
+        // The longest path the description shows whole, 160 characters.
+        {"160 characters", ZipBuilder().file("../" + std::string(157, 'x'), fine).build(),
+         kRefusedPath + ("../" + std::string(157, 'x')) + "\""},
         {"two thousand folders deep", ZipBuilder().file(nested_path(2000, "d", "last"), fine).build(),
          kRefusedPath + std::string("Runtime/d/d/d/"), "/d/d/last\""},
         {"twenty thousand folders deep", ZipBuilder().file(nested_path(20000, "d", "last"), fine).build(),
