@@ -120,7 +120,7 @@ struct LibarchiveLeaksAllowed {
 // same 10 KB), so the leak check is off for that one call.
 TEST(HostileArchiveBuilderTest, AnEntryRefusedWithoutAReasonIsReportedWithTheBuildersOwn) {
     try {
-        const LibarchiveLeaksAllowed libarchiveKeepsItsBuffer;
+        [[maybe_unused]] const LibarchiveLeaksAllowed libarchiveKeepsItsBuffer;
         ZipBuilder().file("Runtime/a", {1}).file("", {2}).build();
         ADD_FAILURE() << "the empty path was written";
     } catch (const std::runtime_error& refused) {
