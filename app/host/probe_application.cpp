@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "app/host/probe_command_line.h"
@@ -17,9 +18,33 @@ namespace {
 // The game's data files the bundle gets from MAZZLE_GAME_DATA.
 constexpr const char* kGameDataFiles[] = {"GameAssets.zip", "HDGeometry.json"};
 
+// Where `cmake --install` puts the bundle, below the prefix.
+constexpr const char* kInstalledBundleSuffix = "/share/mazzle-ridazo";
+
 std::optional<QString> utf8_path(const std::optional<std::string>& path) {
     if (!path) return std::nullopt;
     return QString::fromStdString(*path);
+}
+
+// How to supply the data. A build tree's bundle is remade by its configure,
+// so rebuilding with the data is the way; any other bundle takes files
+// copied into it, and the digests in Info.json come from a build with the
+// data, so Info.json is copied from the same bundle as the data.
+QString supply_advice(const QString& bundleFolder) {
+    if (QFileInfo(bundleFolder + QLatin1Char('/') + QLatin1String(kBuildTreeBundleMarker)).isFile())
+        return QStringLiteral("Build with your own data: MAZZLE_GAME_DATA=<folder> scripts/run");
+    QString advice = QStringLiteral(
+                         "Copy GameAssets.zip, HDGeometry.json and Info.json into %1 from the bundle of a "
+                         "checkout built with your own data (build/release/app/bundle after "
+                         "MAZZLE_GAME_DATA=<folder> scripts/run).")
+                         .arg(bundleFolder);
+    if (bundleFolder.endsWith(QLatin1String(kInstalledBundleSuffix))) {
+        const QString prefix = bundleFolder.chopped(qsizetype(std::strlen(kInstalledBundleSuffix)));
+        advice +=
+            QStringLiteral(" Or install that build over this one: cmake --install build/release --prefix %1")
+                .arg(prefix.isEmpty() ? QStringLiteral("/") : prefix);
+    }
+    return advice;
 }
 
 }  // namespace
@@ -30,10 +55,8 @@ QString probe_missing_data_note(const QString& bundleFolder) {
         if (!QFileInfo(bundleFolder + QLatin1Char('/') + QLatin1String(file)).isFile())
             missing << QLatin1String(file);
     if (missing.isEmpty()) return {};
-    return QStringLiteral(
-               "The game's data is missing from the bundle (%1). Build with your own data: "
-               "MAZZLE_GAME_DATA=<folder> scripts/run")
-        .arg(missing.join(QStringLiteral(", ")));
+    return QStringLiteral("The game's data is missing from the bundle (%1). %2")
+        .arg(missing.join(QStringLiteral(", ")), supply_advice(bundleFolder));
 }
 
 int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& setup) {

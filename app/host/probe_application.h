@@ -28,8 +28,17 @@ struct ProbeRunSetup {
 // failure report ran, 2 for a refused command line.
 int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& setup = {});
 
+// The file the build writes into the bundle of its build tree, and that
+// `cmake --install` leaves out. Its presence tells the build tree's bundle,
+// which a rebuild with the game's data remakes, from an installed one, which
+// takes the data only as files copied into it. The folder's place cannot
+// tell them apart: the executable runs beside a "bundle" folder wherever it
+// is copied, and an install prefix may lie anywhere, even inside a build tree.
+constexpr const char* kBuildTreeBundleMarker = ".build-tree";
+
 // The line that names the game's data files a bundle lacks and how to supply
-// them, or empty when both are there.
+// them (for the build tree's bundle: rebuild with the data; for any other:
+// the folder and the files to copy into it), or empty when both are there.
 QString probe_missing_data_note(const QString& bundleFolder);
 
 // The bundle beside the running executable (the application object exists).

@@ -25,10 +25,25 @@ constexpr size_t kChunkBytes = 256 * 1024;
 // before a folder is made for them.
 constexpr size_t kMaxPathComponents = 64;
 
+// An entry path in a description shows at most this many characters (code
+// points) at each end: a hostile entry thousands of folders deep would
+// otherwise fill the start-up alert. Both ends matter, the top folder to find
+// the entry and the name to recognise it.
+constexpr size_t kShownPathEnds = 80;
+
+// `entry` whole when it has at most twice kShownPathEnds characters, else its
+// first and last kShownPathEnds around an ellipsis. The cut works on code
+// points, so it never splits a multibyte character.
+QString shown_path(const std::string& entry) {
+    const std::u32string characters = QString::fromStdString(entry).toStdU32String();
+    if (characters.size() <= 2 * kShownPathEnds) return QString::fromStdU32String(characters);
+    return QString::fromStdU32String(characters.substr(0, kShownPathEnds)) + QStringLiteral("…") +
+           QString::fromStdU32String(characters.substr(characters.size() - kShownPathEnds));
+}
+
 // The descriptions of refusals, shown after the application's own message.
 QString describe(const char* what, const std::string& entry, const char* detail = nullptr) {
-    QString text = QString::fromUtf8(what) + QStringLiteral(" \"") + QString::fromStdString(entry) +
-                   QStringLiteral("\"");
+    QString text = QString::fromUtf8(what) + QStringLiteral(" \"") + shown_path(entry) + QStringLiteral("\"");
     if (detail != nullptr && detail[0] != '\0') text += QStringLiteral(": ") + QString::fromUtf8(detail);
     return text;
 }

@@ -66,22 +66,25 @@ TEST_F(EndToEndTest, TheKitBootsAClickStartsItsGameAndTheQuitEndsCleanly) {
     EXPECT_TRUE(folder_.exists("data/.session.lock"));
 }
 
-// The executable copied beside a bundle folder of our own.
+// The executable copied beside a bundle folder of our own, marked as the
+// build tree's bundle like the one the build makes.
 class ProcessTest : public ::testing::Test {
   protected:
     ProcessTest() {
         folder_.make_folder("app");
         folder_.make_folder("app/bundle");
+        folder_.write_text(std::string("app/bundle/") + kBuildTreeBundleMarker, "marker");
         folder_.make_folder("R");
         std::filesystem::copy_file(MAZZLE_RIDAZO_PATH, folder_.at("app/mazzle-ridazo"));
     }
-    QProcess* run(const QStringList& arguments) {
+    QProcess* run(const QStringList& arguments) { return run(folder_.at("app/mazzle-ridazo"), arguments); }
+    QProcess* run(const std::string& program, const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(folder_.at("cache")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder_.at("share")));
         process_.setProcessEnvironment(environment);
-        process_.start(QString::fromStdString(folder_.at("app/mazzle-ridazo")), arguments);
+        process_.start(QString::fromStdString(program), arguments);
         EXPECT_TRUE(process_.waitForFinished(120000));
         return &process_;
     }
@@ -119,6 +122,51 @@ TEST_F(ProcessTest, ABundleWithOnlyTheGeometryFailsAtTheRuntimeRoot) {
     EXPECT_TRUE(printed.contains(QString::fromUtf8(kMissingLine).arg(QString()))) << printed.toStdString();
     EXPECT_EQ(error_text().substr(0, error_text().find('\n')),
               "Não foi possível preparar os dados incluídos no app: arquivo inválido");
+}
+
+// The program as `cmake --install` lays it out, without the game's data: the
+// note names the bundle folder it reads and the files to copy there, and
+// doing what it says (with the kit game's bundle) makes the program start.
+TEST_F(ProcessTest, AnInstalledProgramNamesItsBundleFolderAndStartsOnceTheNamedFilesAreCopiedThere) {
+    const std::string prefix = folder_.at("prefix");
+    QProcess install;
+    install.start(QStringLiteral(MAZZLE_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(MAZZLE_BUILD_DIR), QStringLiteral("--prefix"),
+                   QString::fromStdString(prefix)});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    // The program names its folders as the kernel resolves them.
+    const std::string resolvedPrefix = std::filesystem::canonical(prefix).string();
+    const std::string bundle = resolvedPrefix + "/share/mazzle-ridazo";
+    // A build made with the user's data installs it: the installed program
+    // stands without it here.
+    for (const char* file : {"GameAssets.zip", "HDGeometry.json"})
+        std::filesystem::remove(bundle + "/" + file);
+    EXPECT_FALSE(std::filesystem::exists(bundle + "/" + kBuildTreeBundleMarker));
+
+    QProcess* process = run(prefix + "/bin/mazzle-ridazo",
+                            {"--verify-parameters", "--reports", QString::fromStdString(folder_.at("R"))});
+    EXPECT_EQ(process->exitCode(), 1);
+    const QString printed = QString::fromUtf8(process->readAllStandardError());
+    const QString note =
+        QStringLiteral(
+            "The game's data is missing from the bundle (GameAssets.zip, HDGeometry.json). Copy "
+            "GameAssets.zip, HDGeometry.json and Info.json into %1 from the bundle of a checkout built with "
+            "your own data (build/release/app/bundle after MAZZLE_GAME_DATA=<folder> scripts/run). Or "
+            "install that build over this one: cmake --install build/release --prefix %2\n")
+            .arg(QString::fromStdString(bundle), QString::fromStdString(resolvedPrefix));
+    EXPECT_TRUE(printed.contains(note)) << printed.toStdString();
+
+    for (const char* file : {"GameAssets.zip", "HDGeometry.json", "Info.json"})
+        std::filesystem::copy_file(std::string(MAZZLE_KIT_APP_DIR "/bundle/") + file, bundle + "/" + file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    process = run(prefix + "/bin/mazzle-ridazo",
+                  {"--verify-parameters", "--reports", QString::fromStdString(folder_.at("R"))});
+    const QString printedAfter = QString::fromUtf8(process->readAllStandardError());
+    EXPECT_EQ(process->exitCode(), 0) << printedAfter.toStdString();
+    EXPECT_FALSE(printedAfter.contains(QStringLiteral("missing from the bundle")))
+        << printedAfter.toStdString();
+    EXPECT_TRUE(folder_.exists("R/parameters-verified.json"));
 }
 
 }  // namespace

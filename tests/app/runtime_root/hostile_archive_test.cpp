@@ -18,14 +18,24 @@ struct HostileRow {
     const char* what;
     std::vector<uint8_t> archive;
     std::string named;  // what the description must name
+    // For a path too long to show whole: the description then starts with
+    // `named` (the refusal and the path's start) and ends with this (the
+    // path's end), with an ellipsis between them.
+    std::string shownEnd = {};
 };
 
-// "Runtime/d/d/..." with `components` components in all.
-std::string nested_path(int components) {
+// A description stays readable in an alert, however long the entry's path.
+constexpr qsizetype kLongestDescription = 300;
+
+// "Runtime/d/d/..." with `components` components in all, the last one `last`.
+std::string nested_path(int components, const std::string& component = "d", const std::string& last = "d") {
     std::string path = "Runtime";
-    for (int i = 1; i < components; ++i) path += "/d";
+    for (int i = 2; i < components; ++i) path += "/" + component;
+    if (components > 1) path += "/" + last;
     return path;
 }
+
+constexpr const char* kRefusedPath = "caminho recusado no arquivo: \"";
 
 std::vector<HostileRow> hostile_rows() {
     const std::vector<uint8_t> fine = {1, 2, 3};
@@ -48,8 +58,17 @@ std::vector<HostileRow> hostile_rows() {
          "__MACOSX/Runtime/._a"},
         {"truncated archive", whole, "arquivo zip danificado"},
         {"65 components", ZipBuilder().file(nested_path(65), fine).build(), nested_path(65)},
-        {"twenty thousand folders deep", ZipBuilder().file(nested_path(20000), fine).build(),
-         nested_path(20000)},
+        // The longest path the description shows whole, 160 characters.
+        {"160 characters", ZipBuilder().file("../" + std::string(157, 'x'), fine).build(),
+         kRefusedPath + ("../" + std::string(157, 'x')) + "\""},
+        {"two thousand folders deep", ZipBuilder().file(nested_path(2000, "d", "last"), fine).build(),
+         kRefusedPath + std::string("Runtime/d/d/d/"), "/d/d/last\""},
+        {"twenty thousand folders deep", ZipBuilder().file(nested_path(20000, "d", "last"), fine).build(),
+         kRefusedPath + std::string("Runtime/d/d/d/"), "/d/d/last\""},
+        // Two- and four-byte characters whose bytes and UTF-16 units do not
+        // line up with the cut at either end: it falls between characters.
+        {"deep path of multibyte names", ZipBuilder().file(nested_path(500, "é𝄞é𝄞", "fim𝄞"), fine).build(),
+         kRefusedPath + std::string("Runtime/é𝄞é𝄞/é𝄞é𝄞/"), "/é𝄞é𝄞/fim𝄞\""},
     };
 }
 
@@ -65,6 +84,16 @@ TEST_F(RuntimeRootTest, HostileArchivesAnswerNoneNamingTheEntryAndLeaveNothing) 
         QString error;
         EXPECT_TRUE(runtime_root(&error).isEmpty());
         EXPECT_TRUE(error.contains(QString::fromStdString(row.named))) << error.left(200).toStdString();
+        EXPECT_LE(error.size(), kLongestDescription) << error.left(200).toStdString();
+        if (!row.shownEnd.empty()) {
+            EXPECT_TRUE(error.startsWith(QString::fromStdString(row.named))) << error.left(400).toStdString();
+            EXPECT_TRUE(error.endsWith(QString::fromStdString(row.shownEnd)))
+                << error.left(400).toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("…"))) << error.left(400).toStdString();
+            // No character was split: no replacement character, no lone surrogate.
+            EXPECT_FALSE(error.contains(QChar::ReplacementCharacter)) << error.left(400).toStdString();
+            EXPECT_TRUE(error.isValidUtf16()) << error.left(400).toStdString();
+        }
         EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{"kept"});
         EXPECT_EQ(folder_.names("cache"), std::vector<std::string>{"MazzleRidazo"});
         EXPECT_EQ(folder_.names(), parentBefore);
