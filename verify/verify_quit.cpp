@@ -51,6 +51,7 @@ void plant_entry(VerifyHost& host) {
     const uint32_t record = preferences_record(host);
     GuestState& guest = host.guest();
     uint8_t* name = guest_range(&guest, record + kHighScoresOffset, kHighScoreNameSize);
+    require(name != nullptr, QStringLiteral("Preferências fora da memória"));
     std::memset(name, 0, kHighScoreNameSize);
     std::memcpy(name, kPlantedName, sizeof kPlantedName - 1);
     require(
