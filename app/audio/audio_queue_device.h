@@ -36,6 +36,8 @@ class AudioQueueDevice : public QIODevice {
     void noteIdle();
 
     uint64_t bytesOut() const;
+    // Bytes queued and not yet taken by the sink.
+    qint64 queuedBytes() const;
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
 
