@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/audio/audio_output_conversion.h"
+#include "app/audio/audio_output_feed.h"
 #include "app/audio/audio_queue_device.h"
 
 namespace {
@@ -26,14 +26,15 @@ class QtAudioPlayer : public AudioPlayer {
     QtAudioPlayer(QtAudioEngine* engine, const AudioFormat& format)
         : engine_(engine),
           target_(choose_format(engine->device_, format)),
-          converter_(format, target_),
           queue_(target_.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0)),
+          feed_(format, target_, &queue_),
           sink_(engine->device_, target_) {
         sink_.setVolume(engine->volume_);
         queue_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         poll_.setInterval(kPlaybackPollMs);
         QObject::connect(&poll_, &QTimer::timeout, [this]() {
             queue_.notePlayed(static_cast<uint64_t>(target_.bytesForDuration(sink_.processedUSecs())));
+            feed_.topUp();
         });
         QObject::connect(&sink_, &QAudioSink::stateChanged, [this](QAudio::State state) {
             if (state == QAudio::IdleState) queue_.noteIdle();
@@ -45,14 +46,12 @@ class QtAudioPlayer : public AudioPlayer {
     }
 
     void schedule(AudioPcmBufferRef buffer, AudioCompletionType type, AudioCompletion completion) override {
-        QByteArray bytes;
-        converter_.convert(*buffer, &bytes);
-        queue_.enqueue(std::move(bytes), type, std::move(completion));
+        feed_.schedule(std::move(buffer), type, std::move(completion));
     }
     void play() override { queue_.setPlaying(true); }
     void stop() override {
         queue_.setPlaying(false);
-        queue_.clear();
+        feed_.clear();
     }
 
     bool startSink() {
@@ -70,8 +69,8 @@ class QtAudioPlayer : public AudioPlayer {
   private:
     QtAudioEngine* engine_;
     QAudioFormat target_;
-    AudioOutputConverter converter_;
     AudioQueueDevice queue_;
+    AudioOutputFeed feed_;
     QAudioSink sink_;
     QTimer poll_;
 };

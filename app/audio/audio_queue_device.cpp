@@ -31,12 +31,16 @@ uint64_t AudioQueueDevice::bytesOut() const {
     return bytesOut_;
 }
 
-qint64 AudioQueueDevice::bytesAvailable() const {
-    // Silence fills any gap, so there is always something to read.
+qint64 AudioQueueDevice::queuedBytes() const {
     std::lock_guard<std::mutex> guard(lock_);
     qint64 queued = 0;
     for (const Chunk& chunk : queue_) queued += chunk.bytes.size() - chunk.offset;
-    return std::max<qint64>(queued, 4096) + QIODevice::bytesAvailable();
+    return queued;
+}
+
+qint64 AudioQueueDevice::bytesAvailable() const {
+    // Silence fills any gap, so there is always something to read.
+    return std::max<qint64>(queuedBytes(), 4096) + QIODevice::bytesAvailable();
 }
 
 void AudioQueueDevice::run(std::vector<AudioCompletion>& completions) {

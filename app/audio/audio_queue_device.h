@@ -1,9 +1,10 @@
-// The byte queue a QAudioSink pulls from. Each scheduled buffer is one chunk
-// of device bytes with its completion: a data-consumed chunk completes as
-// soon as the sink has taken its last byte; any other completes once the
-// sink has played past its last byte (or has gone idle). When the queue is
-// empty the sink is fed silence, so an underrun is a short gap rather than a
-// stopped sink, and the byte count stays the sink's timeline.
+// The byte queue a QAudioSink pulls from. Each chunk is a piece of device
+// bytes with its completion (none for a piece that does not end a buffer):
+// a data-consumed chunk completes as soon as the sink has taken its last
+// byte; any other completes once the sink has played past its last byte (or
+// has gone idle). When the queue is empty the sink is fed silence, so an
+// underrun is a short gap rather than a stopped sink, and the byte count
+// stays the sink's timeline.
 //
 // Reads may come from the sink's thread; the queue is locked, and
 // completions are called outside the lock.
@@ -36,6 +37,8 @@ class AudioQueueDevice : public QIODevice {
     void noteIdle();
 
     uint64_t bytesOut() const;
+    // Bytes queued and not yet taken by the sink.
+    qint64 queuedBytes() const;
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
 

@@ -1,11 +1,14 @@
 // Speed of the audio output's main-thread work: converting one guest buffer
-// into floats, and one step of the driver (a completion acted on: the next
-// buffer converted, given back with the kit game's refill run, scheduled).
+// into floats, one step of the driver (a completion acted on: the next
+// buffer converted, given back with the kit game's refill run, scheduled),
+// and one long buffer fed to a device that takes another format.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <vector>
 
+#include "app/audio/audio_output_feed.h"
 #include "app/audio/classic_audio_convert.h"
 #include "bench/bench_main.h"
 #include "tests/app/audio/audio_kit_ground.h"
@@ -57,6 +60,37 @@ void BM_FillQueueStepWithTheKitRefill(benchmark::State& state) {
     ground.tear_down();
 }
 BENCHMARK(BM_FillQueueStepWithTheKitRefill);
+
+// Mono 8-bit samples at 1 kHz, 28,656 frames (28.7 s), for a 192 kHz
+// 8-channel float device: 176 MB of device bytes, read out as a sink would.
+void BM_FeedALongBufferToA192kHz8ChannelDevice(benchmark::State& state) {
+    constexpr uint32_t kLongFrames = 28656;
+    const AudioFormat source{1, 1000.0};
+    QAudioFormat target;
+    target.setSampleRate(192000);
+    target.setChannelCount(8);
+    target.setSampleFormat(QAudioFormat::Float);
+    auto buffer = AudioPcmBuffer::make(source, kLongFrames);
+    buffer->setFrameLength(kLongFrames);
+    for (uint32_t i = 0; i < kLongFrames; ++i)
+        buffer->samples()[i] = (static_cast<int>((i * 37) & 0xFF) - 128) / 128.0f;
+    std::vector<char> sink(65536);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        AudioQueueDevice device;
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        device.setPlaying(true);
+        AudioOutputFeed feed(source, target, &device);
+        bool done = false;
+        feed.schedule(buffer, AudioCompletionType::DataConsumed, [&done]() { done = true; });
+        while (!done) {
+            bytes += device.read(sink.data(), static_cast<qint64>(sink.size()));
+            feed.topUp();
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_FeedALongBufferToA192kHz8ChannelDevice)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

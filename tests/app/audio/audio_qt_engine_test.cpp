@@ -1,5 +1,6 @@
 // The Qt engine's pieces: the device format and the conversion to it, the
-// byte queue the sink pulls from, and a smoke test on a real output device.
+// feed that converts scheduled buffers a piece at a time, the byte queue the
+// sink pulls from, and a smoke test on a real output device.
 #include "app/audio/audio_qt_engine.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app/audio/audio_engine_choice.h"
 #include "app/audio/audio_null_engine.h"
 #include "app/audio/audio_output_conversion.h"
+#include "app/audio/audio_output_feed.h"
 #include "app/audio/audio_queue_device.h"
 #include "app/audio/classic_audio_convert.h"
 
@@ -132,6 +135,121 @@ TEST(AudioQtEngineTest, OneBufferYieldsAtMost192TargetFramesPerSourceFrame) {
         ASSERT_FALSE(v.empty());
         EXPECT_FLOAT_EQ(v.front(), 0.25f);
     }
+}
+
+// A buffer of `frames` frames holding a sawtooth of the game's 8-bit steps.
+std::shared_ptr<AudioPcmBuffer> sawtooth_of(const AudioFormat& format, uint32_t frames) {
+    auto b = AudioPcmBuffer::make(format, frames);
+    b->setFrameLength(frames);
+    for (uint32_t k = 0; k < frames * format.channels; ++k)
+        b->samples()[k] = (static_cast<int>((k * 37) & 0xFF) - 128) / 128.0f;
+    return b;
+}
+
+QAudioFormat device_format(int rate, int channels, QAudioFormat::SampleFormat format) {
+    QAudioFormat f;
+    f.setSampleRate(rate);
+    f.setChannelCount(channels);
+    f.setSampleFormat(format);
+    return f;
+}
+
+TEST(AudioQtEngineTest, AScheduledBufferReachesTheQueueInBoundedPieces) {
+    // A fraction of a second on the largest device format, whatever the
+    // header says; one whole converted buffer may run to gigabytes.
+    constexpr qint64 kMostQueuedBytes = 2 << 20;
+    struct Case {
+        const char* name;
+        AudioFormat source;
+        uint32_t frames;
+        QAudioFormat target;
+    };
+    const Case cases[] = {
+        {"mono 1 kHz, 28,656 frames, on a 192 kHz 8-channel float device",
+         {1, 1000.0},
+         28656,
+         device_format(192000, 8, QAudioFormat::Float)},
+        {"stereo 22,254.545 Hz on a 48 kHz 16-bit device",
+         {2, classic_audio_rate(0x56EE8BA3u)},
+         400000,
+         device_format(48000, 2, QAudioFormat::Int16)},
+        {"stereo passed unchanged", {2, 22050.0}, 300000, audio_sink_format({2, 22050.0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto big = sawtooth_of(c.source, c.frames);
+        const auto small = sawtooth_of(c.source, 5);
+        // What one whole conversion of each buffer gives.
+        AudioOutputConverter whole(c.source, c.target);
+        QByteArray expected;
+        whole.convert(*big, &expected);
+        const qsizetype bigEnd = expected.size();
+        whole.convert(*small, &expected);
+
+        AudioQueueDevice device;
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        device.setPlaying(true);
+        AudioOutputFeed feed(c.source, c.target, &device);
+        std::vector<int> done;
+        feed.schedule(big, AudioCompletionType::DataConsumed, [&done]() { done.push_back(0); });
+        feed.schedule(small, AudioCompletionType::DataPlayedBack, [&done]() { done.push_back(1); });
+        qint64 mostQueued = device.queuedBytes();
+        // Read as the sink does, the feed topped up between reads as the
+        // player's timer does; every read must match the whole conversion.
+        qsizetype got = 0;
+        qsizetype firstMismatch = -1;
+        qsizetype wrongCompletion = -1;
+        while (got < expected.size() && mostQueued <= kMostQueuedBytes) {
+            const qsizetype end = got < bigEnd ? bigEnd : expected.size();
+            const QByteArray piece = device.read(std::min<qsizetype>(65536, end - got));
+            ASSERT_FALSE(piece.isEmpty());
+            if (firstMismatch < 0 &&
+                std::memcmp(piece.constData(), expected.constData() + got, piece.size()) != 0)
+                firstMismatch = got;
+            got += piece.size();
+            // The first buffer completes once its last byte is taken.
+            if (wrongCompletion < 0 && done != (got < bigEnd ? std::vector<int>{} : std::vector<int>{0}))
+                wrongCompletion = got;
+            feed.topUp();
+            mostQueued = std::max(mostQueued, device.queuedBytes());
+        }
+        EXPECT_LE(mostQueued, kMostQueuedBytes);
+        if (mostQueued > kMostQueuedBytes) continue;
+        EXPECT_EQ(firstMismatch, -1) << "differs from the whole conversion";
+        EXPECT_EQ(wrongCompletion, -1) << "completions out of step with the bytes taken";
+        EXPECT_EQ(device.queuedBytes(), 0);
+        EXPECT_EQ(done, (std::vector<int>{0})) << "the last buffer waits to be played back";
+        device.noteIdle();
+        EXPECT_EQ(done, (std::vector<int>{0, 1}));
+    }
+}
+
+TEST(AudioQtEngineTest, AClearPartWayThroughABufferLeavesTheNextOneWhole) {
+    const AudioFormat source{1, 1000.0};
+    const QAudioFormat target = device_format(192000, 8, QAudioFormat::Float);
+    const auto dropped = sawtooth_of(source, 1000);
+    auto next = AudioPcmBuffer::make(source, 3);
+    next->setFrameLength(3);
+    std::fill_n(next->samples(), 3, 0.5f);
+    AudioOutputConverter fresh(source, target);
+    QByteArray expected;
+    fresh.convert(*next, &expected);
+
+    AudioQueueDevice device;
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    device.setPlaying(true);
+    AudioOutputFeed feed(source, target, &device);
+    std::vector<int> done;
+    feed.schedule(dropped, AudioCompletionType::DataConsumed, [&done]() { done.push_back(0); });
+    device.read(4096);
+    feed.topUp();
+    feed.clear();
+    feed.schedule(next, AudioCompletionType::DataConsumed, [&done]() { done.push_back(1); });
+    EXPECT_EQ(device.queuedBytes(), expected.size());
+    EXPECT_TRUE(device.read(expected.size()) == expected) << "the next buffer starts where a fresh one would";
+    feed.topUp();
+    EXPECT_EQ(device.queuedBytes(), 0);
+    EXPECT_EQ(done, (std::vector<int>{1}));
 }
 
 class QueueDeviceTest : public ::testing::Test {
