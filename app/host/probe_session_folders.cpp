@@ -60,8 +60,8 @@ int lock_folder(int folderFd, const QString& path, const QString& unavailable, c
 }
 
 bool same_folder(int a, int b) {
-    struct stat first {
-    }, second{};
+    struct stat first {};
+    struct stat second {};
     return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
