@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <cstring>
 
+#include "app/host/probe_folders.h"
 #include "app/host/probe_host.h"
 #include "guest/core/guest_memory.h"
 #include "guest/game/address_map.h"
@@ -63,9 +64,9 @@ void require_entered_by_this_run(const QByteArray& before, const QByteArray& aft
     const QString notOwn = QStringLiteral("A entrada TEST não foi gravada nesta execução");
     const bool shaped = has_entry_shape(before, after);
     require(!shaped || after != before,
-            notOwn + QStringLiteral("\nA tabela de recordes não mudou: as entradas TEST de execuções "
-                                    "anteriores já não deixam lugar para a nova; comece a execução de "
-                                    "escrita com um --data novo"));
+            with_cause(notOwn, QStringLiteral("A tabela de recordes não mudou: as entradas TEST de execuções "
+                                              "anteriores já não deixam lugar para a nova; comece a execução "
+                                              "de escrita com um --data novo")));
     require(shaped, notOwn);
 }
 
