@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -40,6 +43,17 @@ const char* flag_value(int argc, char** argv, const char* name) {
     return value;
 }
 
+// A setting as benchmark reads it: the flag `--<name>`, else the variable
+// of the environment that is its name in capitals (BENCHMARK_FORMAT for
+// --benchmark_format), else null.
+const char* setting(int argc, char** argv, const char* name) {
+    const std::string flag = std::string("--") + name;
+    if (const char* value = flag_value(argc, argv, flag.c_str())) return value;
+    std::string variable(name);
+    for (char& c : variable) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::getenv(variable.c_str());
+}
+
 bool is_csv(const char* value) {
     return value != nullptr && std::strcmp(value, "csv") == 0;
 }
@@ -47,11 +61,11 @@ bool is_csv(const char* value) {
 }  // namespace
 
 int mazzle_run_benchmarks(int argc, char** argv) {
-    const bool csvDisplay = is_csv(flag_value(argc, argv, "--benchmark_format"));
+    const bool csvDisplay = is_csv(setting(argc, argv, "benchmark_format"));
     // A file reporter of our own counts only with a file to write to.
-    const char* out = flag_value(argc, argv, "--benchmark_out");
+    const char* out = setting(argc, argv, "benchmark_out");
     const bool csvFile =
-        out != nullptr && *out != '\0' && is_csv(flag_value(argc, argv, "--benchmark_out_format"));
+        out != nullptr && *out != '\0' && is_csv(setting(argc, argv, "benchmark_out_format"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::unique_ptr<WholeRunCSVReporter> display, file;

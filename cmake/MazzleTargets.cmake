@@ -54,7 +54,9 @@ endfunction()
 # One benchmark executable per bench/ folder, named mazzle_<folder>_bench: the
 # one name by which scripts/bench finds and runs every benchmark. SMOKE adds a
 # test that runs it once briefly (CI), writing CSV, the report whose header
-# must hold every benchmark's counters; the figures come from a Release build.
+# must hold every benchmark's counters: to standard output as asked by the
+# environment (BENCHMARK_FORMAT) and to a file as asked by flags, the two ways
+# a user asks for it; the figures come from a Release build.
 # Every main runs its benchmarks through mazzle_run_benchmarks (bench_main.h).
 function(mazzle_benchmark)
   cmake_parse_arguments(ARG "SMOKE" "" "SOURCES;DEPENDS" ${ARGN})
@@ -64,7 +66,9 @@ function(mazzle_benchmark)
   target_link_libraries(${name} PRIVATE mazzle_bench_main ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY MAZZLE_BENCHMARKS ${name})
   if(ARG_SMOKE)
-    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01 --benchmark_format=csv)
-    set_tests_properties(${name}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0.01
+                                       --benchmark_out=${CMAKE_CURRENT_BINARY_DIR}/${name}_smoke.csv
+                                       --benchmark_out_format=csv)
+    set_tests_properties(${name}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BENCHMARK_FORMAT=csv")
   endif()
 endfunction()

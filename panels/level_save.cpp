@@ -145,11 +145,9 @@ bool MazzleLevelEditor::writeCopy(const QString& name, const QByteArray& bytes, 
     const int written =
         folder.write(fileName.constData(), reinterpret_cast<const uint8_t*>(bytes.constData()),
                      static_cast<size_t>(bytes.size()));
-    if (written == LevelsFolder::kUnsynced) {
-        *unsynced = folder.error();
-        return true;
-    }
-    if (written != LevelsFolder::kOk) return refused(written);
+    if (written != LevelsFolder::kOk && written != LevelsFolder::kUnsynced) return refused(written);
+    // Written either way; an unsynced folder only may not last.
+    if (written == LevelsFolder::kUnsynced) *unsynced = folder.error();
     // The loaded copy's file reached under another spelling ("minha" for
     // "Minha" on a case-insensitive folder) is still that copy: its entry
     // takes the name written instead of gaining a twin.

@@ -24,10 +24,14 @@ const char* const kUnsyncedCopy =
 
 // Name lookups as a case-insensitive folder answers them (exFAT or vfat on a
 // USB stick, CIFS, an ext4 casefold folder): a name missing as typed is found
-// under any other letter case. Everything else is the real file system.
+// under any other letter case. Everything else is the real file system,
+// except that the `failingSync`th sync from now, when given, fails with EIO.
 class CaseInsensitiveLookups {
   public:
-    CaseInsensitiveLookups() { host_fs_install(&table()); }
+    explicit CaseInsensitiveLookups(int failingSync = 0) {
+        syncs() = {0, failingSync};
+        host_fs_install(&table());
+    }
     ~CaseInsensitiveLookups() { host_fs_install(nullptr); }
     CaseInsensitiveLookups(const CaseInsensitiveLookups&) = delete;
     CaseInsensitiveLookups& operator=(const CaseInsensitiveLookups&) = delete;
@@ -55,10 +59,24 @@ class CaseInsensitiveLookups {
         if (result != 0) errno = ENOENT;
         return result;
     }
+    struct Syncs {
+        int made;
+        int failing;
+    };
+    static Syncs& syncs() {
+        static Syncs counted{};
+        return counted;
+    }
+    static int sync(int fd) {
+        if (++syncs().made != syncs().failing) return host_fs_posix().fsync(fd);
+        errno = EIO;
+        return -1;
+    }
     static const FileSystemCalls& table() {
         static const FileSystemCalls calls = [] {
             FileSystemCalls wrapped = host_fs_posix();
             wrapped.fstatat = lookup;
+            wrapped.fsync = sync;
             return wrapped;
         }();
         return calls;
@@ -261,10 +279,12 @@ TEST_F(LevelSaveTest, ACaseInsensitiveFolderFindsTheNameUnderAnotherCase) {
         const char* what;
         bool loadedFromTheFile;  // the editor holds the stored copy itself
         bool asks;
+        int failingSync;  // 3: the Levels folder's, after the rename
     };
     const Row rows[] = {
-        {"another copy in other letters", false, true},
-        {"the loaded copy renamed in other letters", true, false},
+        {"another copy in other letters", false, true, 0},
+        {"the loaded copy renamed in other letters", true, false, 0},
+        {"the loaded copy renamed in other letters, its folder unsynced", true, false, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -279,10 +299,14 @@ TEST_F(LevelSaveTest, ACaseInsensitiveFolderFindsTheNameUnderAnotherCase) {
         }
         fresh.stroke(3, 3);
         {
-            CaseInsensitiveLookups caseInsensitive;
+            CaseInsensitiveLookups caseInsensitive(row.failingSync);
             fresh.saveAs("minha");
         }
         EXPECT_EQ(fresh.editor->alert() != nullptr, row.asks);
+        if (row.failingSync != 0) {
+            EXPECT_EQ(fresh.status(),
+                      QString::fromUtf8(kUnsyncedCopy).arg(QString::fromLocal8Bit(std::strerror(EIO))));
+        }
         EXPECT_EQ(fresh.saves.size(), row.asks ? 0u : 1u);
         if (row.asks) {
             EXPECT_EQ(fresh.data.names("Levels"), std::vector<std::string>{"Minha"});
