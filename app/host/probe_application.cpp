@@ -12,6 +12,7 @@
 #include "app/host/probe_command_line.h"
 #include "app/host/probe_host.h"
 #include "app/host/probe_quit_signals.h"
+#include "app/runtime_root/path_text.h"
 
 namespace {
 
@@ -21,9 +22,12 @@ constexpr const char* kGameDataFiles[] = {"GameAssets.zip", "HDGeometry.json"};
 // Where `cmake --install` puts the bundle, below the prefix.
 constexpr const char* kInstalledBundleSuffix = "/share/mazzle-ridazo";
 
-std::optional<QString> utf8_path(const std::optional<std::string>& path) {
+// A folder named on the command line, as text. A name that is not UTF-8 is
+// refused (*refusal) rather than taken for the other folder its text names.
+std::optional<QString> folder_text(const std::optional<std::string>& path, const char* option,
+                                   QString* refusal) {
     if (!path) return std::nullopt;
-    return QString::fromStdString(*path);
+    return path_text(QByteArray::fromStdString(*path), option, refusal);
 }
 
 // How to supply the data. A build tree's bundle is remade by its configure,
@@ -77,9 +81,16 @@ int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& s
     const QString missingData = probe_missing_data_note(bundleFolder);
     if (!missingData.isEmpty()) std::fprintf(stderr, "%s\n", missingData.toUtf8().constData());
 
-    ProbeHost host(line.mode, utf8_path(line.data), utf8_path(line.reports),
+    QString dataRefusal;
+    QString reportsRefusal;
+    const std::optional<QString> data = folder_text(line.data, "--data", &dataRefusal);
+    const std::optional<QString> reports = folder_text(line.reports, "--reports", &reportsRefusal);
+    ProbeHost host(line.mode, data, reports,
                    setup.services ? setup.services(bundleFolder) : probe_bundle_services(bundleFolder),
                    setup.prompter ? setup.prompter() : probe_message_box_prompter());
+    // Refused when the folder is claimed, as an empty name is.
+    if (!dataRefusal.isEmpty()) host._dataRefusal = dataRefusal;
+    if (!reportsRefusal.isEmpty()) host._reportsRefusal = reportsRefusal;
     host._missingDataNote = missingData;
     QMenu applicationMenu(QStringLiteral("Mazzle"));
     QAction* quit = applicationMenu.addAction(QStringLiteral("Encerrar Mazzle"));
