@@ -33,20 +33,24 @@ std::optional<QString> folder_text(const std::optional<std::string>& path, const
 // How to supply the data. A build tree's bundle is remade by its configure,
 // so rebuilding with the data is the way; any other bundle takes files
 // copied into it, and the digests in Info.json come from a build with the
-// data, so Info.json is copied from the same bundle as the data.
+// data, so Info.json is copied from the same bundle as the data. The folder
+// and the command stand indented on lines of their own, to be copied whole:
+// the alert never wraps them.
 QString supply_advice(const QString& bundleFolder) {
     if (QFileInfo(bundleFolder + QLatin1Char('/') + QLatin1String(kBuildTreeBundleMarker)).isFile())
         return QStringLiteral("Build with your own data: MAZZLE_GAME_DATA=<folder> scripts/run");
-    QString advice = QStringLiteral(
-                         "Copy GameAssets.zip, HDGeometry.json and Info.json into %1 from the bundle of a "
-                         "checkout built with your own data (build/release/app/bundle after "
-                         "MAZZLE_GAME_DATA=<folder> scripts/run).")
-                         .arg(bundleFolder);
+    const QString indent = QLatin1String(kWholeLineIndent);
+    QString advice =
+        QStringLiteral(
+            "Copy GameAssets.zip, HDGeometry.json and Info.json into\n%1%2\nfrom the bundle of a "
+            "checkout built with your own data (build/release/app/bundle after "
+            "MAZZLE_GAME_DATA=<folder> scripts/run).")
+            .arg(indent, bundleFolder);
     if (bundleFolder.endsWith(QLatin1String(kInstalledBundleSuffix))) {
         const QString prefix = bundleFolder.chopped(qsizetype(std::strlen(kInstalledBundleSuffix)));
-        advice +=
-            QStringLiteral(" Or install that build over this one: cmake --install build/release --prefix %1")
-                .arg(prefix.isEmpty() ? QStringLiteral("/") : prefix);
+        advice += QStringLiteral(
+                      "\nOr install that build over this one:\n%1cmake --install build/release --prefix %2")
+                      .arg(indent, prefix.isEmpty() ? QStringLiteral("/") : prefix);
     }
     return advice;
 }

@@ -173,7 +173,7 @@ class ProbeHost : public QObject {
     GuestMemoryBlock _memory;           // guest memory; _state.bytes points here
     QMenu* _applicationMenu = nullptr;  // "Mazzle", given by main; the window's menu bar takes it
     QAction* _hdAction = nullptr;
-    // A line naming the game's data files the bundle lacks, shown under failures.
+    // The note naming the game's data files the bundle lacks, shown under failures.
     QString _missingDataNote;
     // Why the folder "--data" or "--reports" names cannot be used (an empty
     // path, one that is not UTF-8), empty when it can: the run fails with it
