@@ -12,6 +12,7 @@
 #include "app/host/probe_command_line.h"
 #include "app/host/probe_host.h"
 #include "app/host/probe_quit_signals.h"
+#include "app/runtime_root/path_text.h"
 
 namespace {
 
@@ -21,28 +22,35 @@ constexpr const char* kGameDataFiles[] = {"GameAssets.zip", "HDGeometry.json"};
 // Where `cmake --install` puts the bundle, below the prefix.
 constexpr const char* kInstalledBundleSuffix = "/share/mazzle-ridazo";
 
-std::optional<QString> utf8_path(const std::optional<std::string>& path) {
+// A folder named on the command line, as text. A name that is not UTF-8 is
+// refused (*refusal) rather than taken for the other folder its text names.
+std::optional<QString> folder_text(const std::optional<std::string>& path, const char* option,
+                                   QString* refusal) {
     if (!path) return std::nullopt;
-    return QString::fromStdString(*path);
+    return path_text(QByteArray::fromStdString(*path), option, refusal);
 }
 
 // How to supply the data. A build tree's bundle is remade by its configure,
 // so rebuilding with the data is the way; any other bundle takes files
 // copied into it, and the digests in Info.json come from a build with the
-// data, so Info.json is copied from the same bundle as the data.
+// data, so Info.json is copied from the same bundle as the data. The folder
+// and the command stand indented on lines of their own, to be copied whole:
+// the alert never wraps them.
 QString supply_advice(const QString& bundleFolder) {
     if (QFileInfo(bundleFolder + QLatin1Char('/') + QLatin1String(kBuildTreeBundleMarker)).isFile())
         return QStringLiteral("Build with your own data: MAZZLE_GAME_DATA=<folder> scripts/run");
-    QString advice = QStringLiteral(
-                         "Copy GameAssets.zip, HDGeometry.json and Info.json into %1 from the bundle of a "
-                         "checkout built with your own data (build/release/app/bundle after "
-                         "MAZZLE_GAME_DATA=<folder> scripts/run).")
-                         .arg(bundleFolder);
+    const QString indent = QLatin1String(kWholeLineIndent);
+    QString advice =
+        QStringLiteral(
+            "Copy GameAssets.zip, HDGeometry.json and Info.json into\n%1%2\nfrom the bundle of a "
+            "checkout built with your own data (build/release/app/bundle after "
+            "MAZZLE_GAME_DATA=<folder> scripts/run).")
+            .arg(indent, bundleFolder);
     if (bundleFolder.endsWith(QLatin1String(kInstalledBundleSuffix))) {
         const QString prefix = bundleFolder.chopped(qsizetype(std::strlen(kInstalledBundleSuffix)));
-        advice +=
-            QStringLiteral(" Or install that build over this one: cmake --install build/release --prefix %1")
-                .arg(prefix.isEmpty() ? QStringLiteral("/") : prefix);
+        advice += QStringLiteral(
+                      "\nOr install that build over this one:\n%1cmake --install build/release --prefix %2")
+                      .arg(indent, prefix.isEmpty() ? QStringLiteral("/") : prefix);
     }
     return advice;
 }
@@ -77,9 +85,16 @@ int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& s
     const QString missingData = probe_missing_data_note(bundleFolder);
     if (!missingData.isEmpty()) std::fprintf(stderr, "%s\n", missingData.toUtf8().constData());
 
-    ProbeHost host(line.mode, utf8_path(line.data), utf8_path(line.reports),
+    QString dataRefusal;
+    QString reportsRefusal;
+    const std::optional<QString> data = folder_text(line.data, "--data", &dataRefusal);
+    const std::optional<QString> reports = folder_text(line.reports, "--reports", &reportsRefusal);
+    ProbeHost host(line.mode, data, reports,
                    setup.services ? setup.services(bundleFolder) : probe_bundle_services(bundleFolder),
                    setup.prompter ? setup.prompter() : probe_message_box_prompter());
+    // Refused when the folder is claimed, as an empty name is.
+    if (!dataRefusal.isEmpty()) host._dataRefusal = dataRefusal;
+    if (!reportsRefusal.isEmpty()) host._reportsRefusal = reportsRefusal;
     host._missingDataNote = missingData;
     QMenu applicationMenu(QStringLiteral("Mazzle"));
     QAction* quit = applicationMenu.addAction(QStringLiteral("Encerrar Mazzle"));

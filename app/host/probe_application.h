@@ -36,9 +36,11 @@ int probe_main(const std::vector<std::string>& arguments, const ProbeRunSetup& s
 // is copied, and an install prefix may lie anywhere, even inside a build tree.
 constexpr const char* kBuildTreeBundleMarker = ".build-tree";
 
-// The line that names the game's data files a bundle lacks and how to supply
-// them (for the build tree's bundle: rebuild with the data; for any other:
-// the folder and the files to copy into it), or empty when both are there.
+// The note that names the game's data files a bundle lacks and how to supply
+// them (for the build tree's bundle: rebuild with the data, in one line; for
+// any other: the files to copy into the folder, and under an install prefix
+// the reinstall, with the folder and the command each on a line of its own),
+// or empty when both are there.
 QString probe_missing_data_note(const QString& bundleFolder);
 
 // The bundle beside the running executable (the application object exists).

@@ -14,6 +14,25 @@
 #include "platform/host_files.h"
 #include "platform/temporary_leftovers.h"
 
+namespace {
+
+// The link at `path` named as what it is, when it is the cause of `error`;
+// empty otherwise. A no-follow open of a link fails with ELOOP, or ENOTDIR
+// where a folder was asked for. A link whose target is missing fails with
+// ENOENT where it is followed: making a folder there finds the name taken,
+// and no folder behind it.
+QString link_cause(const std::string& path, int error) {
+    struct stat status {};
+    if ((error != ELOOP && error != ENOTDIR && error != ENOENT) || lstat(path.c_str(), &status) != 0 ||
+        !S_ISLNK(status.st_mode))
+        return {};
+    if (stat(path.c_str(), &status) != 0 && errno == ENOENT)
+        return QStringLiteral("é um link simbólico para um destino inexistente");
+    return error == ENOENT ? QString() : QStringLiteral("é um link simbólico");
+}
+
+}  // namespace
+
 bool make_folder_path(const QString& path, mode_t mode, bool forceMode, QString* reason) {
     std::string failedAt;
     const int error = make_folder_path_durably(path.toStdString(), mode, forceMode, &failedAt);
@@ -23,13 +42,9 @@ bool make_folder_path(const QString& path, mode_t mode, bool forceMode, QString*
 }
 
 QString path_error(const QString& path, int error) {
-    // A no-follow open of a link fails with ELOOP, or ENOTDIR where a folder
-    // was asked for: the link is named as what it is.
-    struct stat status {};
-    const bool link = (error == ELOOP || error == ENOTDIR) &&
-                      lstat(path.toStdString().c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-    const QString text = link ? QStringLiteral("é um link simbólico")
-                              : QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    const QString link = link_cause(path.toStdString(), error);
+    const QString text =
+        !link.isEmpty() ? link : QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
     return path + QStringLiteral(": ") + text;
 }
 

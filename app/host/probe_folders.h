@@ -16,7 +16,7 @@
 bool make_folder_path(const QString& path, mode_t mode, bool forceMode, QString* reason = nullptr);
 
 // "<path>: <the system's text for error>"; a link that a no-follow open
-// refused is named as the link it is.
+// refused is named as the link it is, and a link to a missing target as such.
 QString path_error(const QString& path, int error);
 
 // A failure message with its cause on a line of its own below it, when the

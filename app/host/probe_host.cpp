@@ -23,8 +23,9 @@ ProbeHost::ProbeHost(VerifyMode mode, std::optional<QString> data, std::optional
     _parameterCheck = flags.parameterCheck;
     if (data) _prefsPath = *data;
     if (reports) _reports = *reports;
-    _emptyDataGiven = data && data->isEmpty();
-    _emptyReportsGiven = reports && reports->isEmpty();
+    // An empty folder named on the command line is an unset shell variable.
+    if (data && data->isEmpty()) _dataRefusal = QStringLiteral("--data com um caminho vazio");
+    if (reports && reports->isEmpty()) _reportsRefusal = QStringLiteral("--reports com um caminho vazio");
     _pulse.setTimerType(Qt::PreciseTimer);
     connect(&_pulse, &QTimer::timeout, this, &ProbeHost::tick);
 }

@@ -173,11 +173,13 @@ class ProbeHost : public QObject {
     GuestMemoryBlock _memory;           // guest memory; _state.bytes points here
     QMenu* _applicationMenu = nullptr;  // "Mazzle", given by main; the window's menu bar takes it
     QAction* _hdAction = nullptr;
-    // A line naming the game's data files the bundle lacks, shown under failures.
+    // The note naming the game's data files the bundle lacks, shown under failures.
     QString _missingDataNote;
-    // "--data" or "--reports" was given an empty folder.
-    bool _emptyDataGiven = false;
-    bool _emptyReportsGiven = false;
+    // Why the folder "--data" or "--reports" names cannot be used (an empty
+    // path, one that is not UTF-8), empty when it can: the run fails with it
+    // when the folder is claimed, never falling back on another folder.
+    QString _dataRefusal;
+    QString _reportsRefusal;
     bool _terminating = false;
     bool _tornDown = false;
     // The quit under way was asked for by a termination signal.

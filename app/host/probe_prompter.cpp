@@ -6,6 +6,20 @@
 
 namespace {
 
+// The details as rich text, a block per line: the lines that start with
+// kWholeLineIndent never wrap, so a folder or a command stays whole however
+// long it is (the box widens to fit it); the others wrap as plain text does.
+QString details_html(const QString& details) {
+    QString html;
+    for (const QString& line : details.split(QLatin1Char('\n'))) {
+        const bool whole = line.startsWith(QLatin1String(kWholeLineIndent));
+        html += QStringLiteral("<div style=\"white-space:%1\">%2</div>")
+                    .arg(whole ? QStringLiteral("pre") : QStringLiteral("pre-wrap"),
+                         line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped());
+    }
+    return html;
+}
+
 class MessageBoxPrompter : public ProbePrompter {
   public:
     void showFailure(QWidget* window, const QString& message, const QString& details,
@@ -13,7 +27,7 @@ class MessageBoxPrompter : public ProbePrompter {
         // Window-modal and opened, not run: the host returns at once and no
         // nested event loop runs.
         auto* box = new QMessageBox(QMessageBox::Critical, message, message, QMessageBox::Ok, window);
-        box->setInformativeText(details);
+        box->setInformativeText(details_html(details));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         if (dismissed) QObject::connect(box, &QMessageBox::finished, box, [dismissed] { dismissed(); });

@@ -44,13 +44,18 @@ class ProbeServices {
     virtual std::unique_ptr<ProbeAudio> makeAudio() = 0;
 };
 
+// A line of a failure's details that starts with this is something to copy
+// (a folder, a command): the alert shows it whole, never wrapped.
+inline constexpr const char* kWholeLineIndent = "    ";
+
 // The alerts. Failure alerts open window-modal and return at once.
 class ProbePrompter {
   public:
     enum EditorAnswer { kSave = 0, kDiscard = 1, kCancel = 2 };
     virtual ~ProbePrompter() = default;
     // `window` is null when no window is on screen. `dismissed`, when set,
-    // runs once the user has closed the alert.
+    // runs once the user has closed the alert. `details` is plain text; its
+    // lines that start with kWholeLineIndent are kept whole.
     virtual void showFailure(QWidget* window, const QString& message, const QString& details,
                              std::function<void()> dismissed) = 0;
     // "Salvar as alterações do editor antes de encerrar?"

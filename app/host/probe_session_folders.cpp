@@ -78,9 +78,9 @@ void ProbeHost::claimFolders() {
 }
 
 void ProbeHost::claimDataFolder() {
-    // An empty folder named on the command line (an unset shell variable) is
-    // that folder's failure, never the default folder.
-    require(!_emptyDataGiven, with_cause(data_unavailable(), QStringLiteral("--data com um caminho vazio")));
+    // A folder named on the command line that cannot be used is that
+    // folder's failure, never the default folder.
+    require(_dataRefusal.isEmpty(), with_cause(data_unavailable(), _dataRefusal));
     if (_prefsPath.isEmpty()) {
         if (_verify) {
             char folder[] = "/tmp/mazzle-verify-XXXXXX";
@@ -107,8 +107,7 @@ void ProbeHost::claimDataFolder() {
 }
 
 void ProbeHost::claimReportsFolder(const QString& path) {
-    require(!_emptyReportsGiven,
-            with_cause(reports_unavailable(), QStringLiteral("--reports com um caminho vazio")));
+    require(_reportsRefusal.isEmpty(), with_cause(reports_unavailable(), _reportsRefusal));
     QString reason;
     const bool made = make_folder_path(path, 0777, false, &reason);
     require(made, with_cause(reports_unavailable(), reason));

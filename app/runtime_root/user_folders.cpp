@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runtime_root/path_text.h"
 #include "platform/durable_folders.h"
 
 namespace {
@@ -30,20 +31,9 @@ bool absolute(const char* path) {
     return path != nullptr && path[0] == '/';
 }
 
-// A path as the system gives it (`source` names where from), as text. Bytes
-// that are not UTF-8 would come back from the text as other bytes, naming
-// another folder: such a path is refused with *refusal set.
-QString path_text(const char* bytes, const char* source, QString* refusal) {
-    const QByteArray raw(bytes);
-    const QString text = QString::fromUtf8(raw);
-    if (text.toUtf8() == raw) return text;
-    *refusal = QStringLiteral("caminho de %1 não está em UTF-8").arg(QLatin1String(source));
-    return QString();
-}
-
 QString home_folder(QString* refusal) {
     const char* home = std::getenv("HOME");
-    if (absolute(home)) return path_text(home, "HOME", refusal);
+    if (absolute(home)) return path_text(QByteArray(home), "HOME", refusal);
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
     passwd entry{};
@@ -51,7 +41,7 @@ QString home_folder(QString* refusal) {
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
         !absolute(found->pw_dir))
         return QString();
-    return path_text(found->pw_dir, "passwd", refusal);
+    return path_text(QByteArray(found->pw_dir), "passwd", refusal);
 }
 
 // `user_folder_path`, with the reason in *refusal when a path the system
@@ -63,7 +53,7 @@ QString folder_path(UserFolderKind kind, const QString& name, QString* refusal) 
     const char* variable = std::getenv(row->variable);
     QString base;
     if (absolute(variable)) {
-        base = path_text(variable, row->variable, refusal);
+        base = path_text(QByteArray(variable), row->variable, refusal);
         if (base.isEmpty()) return QString();
     } else {
         const QString home = home_folder(refusal);

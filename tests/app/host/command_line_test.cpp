@@ -1,13 +1,19 @@
 // The command line: the options byte for byte, the last one winning, the
-// folder options taking the next argument as it is, and a refused command
-// line ending the process with 2 before any display is opened.
+// folder options taking the next argument as it is, a refused command line
+// ending the process with 2 before any display is opened, and a folder name
+// that is not UTF-8 failing the run rather than naming another folder.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
+#include "app/host/probe_application.h"
 #include "app/host/probe_command_line.h"
 #include "app/host/probe_host.h"
+#include "tests/app/host/probe_test_support.h"
+#include "tests/kit/temp_folder.h"
 
 namespace {
 
@@ -110,6 +116,59 @@ TEST(CommandLineTest, ARefusedCommandLineExitsWithTwoWithoutADisplayAndPrintsNot
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
         EXPECT_TRUE(process.readAllStandardError().isEmpty());
+    }
+}
+
+// A folder name whose bytes are not UTF-8 would come back from its text as
+// other bytes (the replacement character): the run would use a folder the
+// user never named, and two bad spellings would share one. It fails instead,
+// under the folder's own message, when the folder is claimed: status 1 and
+// no folder made for it.
+TEST(CommandLineTest, AFolderNameThatIsNotUtf8FailsTheRunAndMakesNoFolder) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;  // "@" starts a path in the test's folder
+        const char* message;
+        std::vector<std::string> names;  // what the test's folder holds afterwards
+    };
+    const Row rows[] = {
+        {"--data",
+         {"--data", "@data\xff"},
+         "Pasta de pontuações indisponível\ncaminho de --data não está em UTF-8\nPC ",
+         {}},
+        {"--reports",
+         {"--data", "@data", "--reports", "@reports\xfe"},
+         "Pasta de diagnóstico indisponível\ncaminho de --reports não está em UTF-8\nPC ",
+         {"data"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        std::vector<std::string> arguments{"mazzle-ridazo", "--verify-parameters"};
+        for (const std::string& option : row.options)
+            arguments.push_back(option[0] == '@' ? folder.at(option.substr(1)) : option);
+        bool timedOut = false;
+        ProbeRunSetup setup;
+        setup.bundleFolder = QStringLiteral(MAZZLE_KIT_APP_DIR "/bundle");
+        setup.services = [](const QString&) { return std::make_unique<FakeServices>(); };
+        setup.prompter = [] { return std::make_unique<RecordingPrompter>(); };
+        setup.created = [&timedOut](ProbeHost& host) {
+            // Ends a run that never stops, so the test fails instead of hanging.
+            QTimer::singleShot(30000, &host, [&timedOut] {
+                timedOut = true;
+                QCoreApplication::exit(99);
+            });
+        };
+        ::testing::internal::CaptureStderr();
+        const int status = probe_main(arguments, setup);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(timedOut);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(printed.rfind(row.message, 0), 0u) << printed;
+        EXPECT_EQ(folder.names(), row.names);
+        if (folder.exists("data")) {
+            EXPECT_EQ(folder.names("data"), std::vector<std::string>{".session.lock"}) << "no reports in it";
+        }
     }
 }
 

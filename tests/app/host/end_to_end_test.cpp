@@ -151,9 +151,10 @@ TEST_F(ProcessTest, AnInstalledProgramNamesItsBundleFolderAndStartsOnceTheNamedF
     const QString note =
         QStringLiteral(
             "The game's data is missing from the bundle (GameAssets.zip, HDGeometry.json). Copy "
-            "GameAssets.zip, HDGeometry.json and Info.json into %1 from the bundle of a checkout built with "
-            "your own data (build/release/app/bundle after MAZZLE_GAME_DATA=<folder> scripts/run). Or "
-            "install that build over this one: cmake --install build/release --prefix %2\n")
+            "GameAssets.zip, HDGeometry.json and Info.json into\n    %1\nfrom the bundle of a checkout "
+            "built with your own data (build/release/app/bundle after MAZZLE_GAME_DATA=<folder> "
+            "scripts/run).\nOr install that build over this one:\n    cmake --install build/release --prefix "
+            "%2\n")
             .arg(QString::fromStdString(bundle), QString::fromStdString(resolvedPrefix));
     EXPECT_TRUE(printed.contains(note)) << printed.toStdString();
 

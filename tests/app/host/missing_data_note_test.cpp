@@ -2,10 +2,16 @@
 // and advises what works where the bundle is. The build tree's bundle (with
 // the build's marker) is remade by a rebuild with the data; an installed one
 // takes the data files and their digests copied into its folder, which the
-// note names, and under an install prefix also a reinstall over it.
+// note names, and under an install prefix also a reinstall over it. The
+// failure alert shows the folder and the command whole, however long.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QString>
+#include <memory>
 
 #include "app/host/probe_application.h"
 #include "tests/kit/hd_geometry_writer.h"
@@ -24,19 +30,20 @@ struct NoteRow {
     const char* note;
 };
 
+// The folder and the command each stand indented on a line of their own,
+// which the alert never wraps.
 constexpr const char* kCopyAdvice =
-    "Copy GameAssets.zip, HDGeometry.json and Info.json into %1 from the bundle of a checkout built "
+    "Copy GameAssets.zip, HDGeometry.json and Info.json into\n    %1\nfrom the bundle of a checkout built "
     "with your own data (build/release/app/bundle after MAZZLE_GAME_DATA=<folder> scripts/run).";
+constexpr const char* kReinstallAdvice =
+    "\nOr install that build over this one:\n    cmake --install build/release --prefix %2";
 
-const std::string kInstalledBoth = std::string(
-                                       "The game's data is missing from the bundle (GameAssets.zip, "
-                                       "HDGeometry.json). ") +
-                                   kCopyAdvice +
-                                   " Or install that build over this one: cmake --install build/release "
-                                   "--prefix %2";
+const std::string kInstalledBoth =
+    std::string("The game's data is missing from the bundle (GameAssets.zip, HDGeometry.json). ") +
+    kCopyAdvice + kReinstallAdvice;
 const std::string kInstalledArchive =
     std::string("The game's data is missing from the bundle (GameAssets.zip). ") + kCopyAdvice +
-    " Or install that build over this one: cmake --install build/release --prefix %2";
+    kReinstallAdvice;
 const std::string kElsewhere =
     std::string("The game's data is missing from the bundle (GameAssets.zip, HDGeometry.json). ") +
     kCopyAdvice;
@@ -72,6 +79,39 @@ TEST(MissingDataNoteTest, TheAdviceFollowsWhereTheBundleIs) {
                                      .replace(QStringLiteral("%2"), QString::fromStdString(folder.path()));
         EXPECT_EQ(probe_missing_data_note(bundle).toStdString(), expected.toStdString());
     }
+}
+
+// Wrapped like the sentences, a long folder or command would be broken where
+// a path allows it ("/", "-"): the alert widens to keep each on one line.
+TEST(MissingDataNoteTest, TheAlertKeepsTheFolderAndTheCommandWhole) {
+    TempFolder folder;
+    const std::string bundle = "an-install-prefix-long-enough-to-be-wrapped/share/mazzle-ridazo";
+    for (const char* made : {"an-install-prefix-long-enough-to-be-wrapped",
+                             "an-install-prefix-long-enough-to-be-wrapped/share", bundle.c_str()})
+        folder.make_folder(made);
+    const QString note = probe_missing_data_note(QString::fromStdString(folder.at(bundle)));
+    QStringList whole;
+    for (const QString& line : note.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String(kWholeLineIndent))) whole << line;
+    ASSERT_EQ(whole.size(), 2) << note.toStdString();
+
+    auto dismissed = std::make_shared<bool>(false);
+    probe_message_box_prompter()->showFailure(nullptr, QStringLiteral("A execução do jogo parou"),
+                                              QStringLiteral("Geometria HD indisponível\n\n") + note,
+                                              [dismissed] { *dismissed = true; });
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+    ASSERT_NE(box, nullptr);
+    {
+        const auto closeBox = qScopeGuard([box] { box->close(); });
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics metrics = label->fontMetrics();
+        for (const QString& line : whole)
+            EXPECT_GE(label->width(), metrics.horizontalAdvance(line)) << line.toStdString();
+    }
+    EXPECT_TRUE(*dismissed) << "closing the alert runs what follows it";
 }
 
 }  // namespace

@@ -237,6 +237,9 @@ TEST_F(HostKitTest, ALockFileThatCannotBeMadeIsTheDataFoldersFailure) {
              folder_.make_symlink(folder_.at("elsewhere"), "data/.session.lock");
          },
          ": é um link simbólico"},
+        {"a link to a missing target in the lock file's place",
+         [this](FaultInjection&) { folder_.make_symlink(folder_.at("nowhere"), "data/.session.lock"); },
+         ": é um link simbólico para um destino inexistente"},
     };
     unpack();
     for (const Row& row : rows) {
@@ -250,6 +253,7 @@ TEST_F(HostKitTest, ALockFileThatCannotBeMadeIsTheDataFoldersFailure) {
                   "Pasta de pontuações indisponível\n" + folder_.at("data/.session.lock") + row.cause);
         EXPECT_FALSE(probe->_prepared);
         EXPECT_FALSE(folder_.exists("data/Diagnostics"));
+        EXPECT_FALSE(folder_.exists("nowhere")) << "nothing is made through a link";
     }
 }
 
@@ -319,6 +323,16 @@ TEST_F(HostKitTest, AFolderFailureNamesItsCause) {
              folder_.write_text("reports/.session.lock", "");
          },
          "Outra sessão do Mazzle está usando esta pasta de diagnóstico\n" + folder_.at("reports")},
+        // A link whose target is missing: making the folder finds the name
+        // taken and no folder behind it.
+        {"a data folder that is a link to a missing target", dataText, std::nullopt,
+         [this](FaultInjection&) { folder_.make_symlink(folder_.at("nowhere"), "data"); },
+         "Pasta de pontuações indisponível\n" + data + ": é um link simbólico para um destino inexistente"},
+        {"a reports folder below a link to a missing target", dataText,
+         QString::fromStdString(folder_.at("via/reports")),
+         [this](FaultInjection&) { folder_.make_symlink(folder_.at("nowhere"), "via"); },
+         "Pasta de diagnóstico indisponível\n" + folder_.at("via") +
+             ": é um link simbólico para um destino inexistente"},
     };
     unpack();
     for (const Row& row : rows) {
@@ -336,7 +350,10 @@ TEST_F(HostKitTest, AFolderFailureNamesItsCause) {
         EXPECT_EQ(prepared(probe), row.message);
         EXPECT_TRUE(probe._reports.isEmpty()) << "no reports folder is held";
         if (other >= 0) close(other);
-        ASSERT_EQ(system(("rm -rf '" + data + "' '" + folder_.at("reports") + "'").c_str()), 0);
+        EXPECT_FALSE(folder_.exists("nowhere")) << "nothing is made through a link";
+        ASSERT_EQ(system(("rm -rf '" + data + "' '" + folder_.at("reports") + "' '" + folder_.at("via") + "'")
+                             .c_str()),
+                  0);
     }
 }
 
