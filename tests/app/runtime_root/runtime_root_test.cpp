@@ -37,6 +37,40 @@ TEST_F(RuntimeRootTest, FirstCallMakesOneDigestFolderWithMarkerAndRuntime) {
     EXPECT_EQ(status_of(base()).st_mode & 07777, 0700u);
 }
 
+// Names are UTF-8 bytes whatever the process locale: an archiver marks them
+// as UTF-8 or leaves them unmarked, and the unpacked file has the same name
+// in the C locale as in a UTF-8 one.
+TEST_F(RuntimeRootTest, NamesUnpackAsTheirUtf8BytesInEveryLocale) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> archive;
+        std::string unpacked;  // below the digest folder
+    };
+    const std::vector<uint8_t> text = {'o', 'l', 0xC3, 0xA1};
+    const Row rows[] = {
+        {"flagged accented name", ZipBuilder().file("Runtime/café.txt", text).build(), "Runtime/café.txt"},
+        {"flagged names past the first plane, in an accented folder",
+         ZipBuilder().folder("Runtime/Músicas/").file("Runtime/Músicas/𝄞 楽譜", text).build(),
+         "Runtime/Músicas/𝄞 楽譜"},
+        {"unflagged UTF-8 name", ZipBuilder().unflagged_file("Runtime/ação.txt", text).build(),
+         "Runtime/ação.txt"},
+    };
+    for (const char* locale : kProcessLocales) {
+        const ScopedProcessLocale processLocale(locale);
+        ASSERT_TRUE(processLocale.set()) << locale;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " in the locale " + locale);
+            folder_.remove("cache");
+            put_bundle(row.archive);
+            QString error;
+            EXPECT_FALSE(runtime_root(&error).isEmpty()) << error.toStdString();
+            EXPECT_EQ(folder_.read_file("cache/MazzleRidazo/" + kit_bundle::sha256_hex(row.archive) + "/" +
+                                        row.unpacked),
+                      text);
+        }
+    }
+}
+
 TEST_F(RuntimeRootTest, SecondCallAnswersTheSamePathAndExtractsNothing) {
     put_bundle(small_archive());
     QString error;
