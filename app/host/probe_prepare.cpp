@@ -15,6 +15,7 @@
 #include "app/host/probe_host.h"
 #include "app/host/probe_renderer.h"
 #include "app/runtime_root/runtime_data_files.h"
+#include "app/runtime_root/runtime_root.h"
 #include "guest/core/guest_memory.h"
 #include "guest/core/guest_memory_block.h"
 #include "guest/game/address_map.h"
@@ -206,7 +207,7 @@ void ProbeHost::prepare() {
     QString rootError;
     _root = _services->runtimeRoot(&rootError);
     require(!_root.isEmpty(), QStringLiteral("Não foi possível preparar os dados incluídos no app: ") +
-                                  (rootError.isEmpty() ? QStringLiteral("arquivo inválido") : rootError));
+                                  (rootError.isEmpty() ? QString::fromUtf8(kInvalidArchive) : rootError));
 
     _memory = guest_memory_allocate(kGuestMemorySize);
     require(_memory != nullptr, QStringLiteral("Memória indisponível"));

@@ -34,7 +34,7 @@ class ProbeServices {
     // The renderer over the bundle's "HDGeometry.json", or none.
     virtual std::unique_ptr<ProbeRenderer> makeRenderer() = 0;
     // The unpacked runtime root, or empty with *error set (or left empty
-    // when the archive or its digest is missing or malformed).
+    // when the archive is missing).
     virtual QString runtimeRoot(QString* error) = 0;
     // The default data folder, or empty.
     virtual QString userDataDirectory(QString* error) = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -25,6 +26,31 @@ constexpr qsizetype kDigestLength = 64;
 constexpr qint64 kArchiveMaxBytes = qint64(1) << 30;
 constexpr const char* kMarkerName = ".complete";
 constexpr size_t kHashChunkBytes = 128 * 1024;  // stays in the cache while hashed
+
+// The causes of an archive refused against its digest value, each naming
+// the archive (%1) and the key, shown below kInvalidArchive.
+constexpr const char* kValueMissing = "%1: MazzleAssetSHA256 ausente em Info.json";
+constexpr const char* kValueMalformed =
+    "%1: MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)";
+constexpr const char* kValueMismatch = "%1 não corresponde a MazzleAssetSHA256 em Info.json";
+
+QString invalid_archive(const char* cause, const QString& archivePath) {
+    return QString::fromUtf8(kInvalidArchive) + QLatin1Char('\n') + QString::fromUtf8(cause).arg(archivePath);
+}
+
+// Why `value` cannot vouch for any archive, or null when it is a digest as
+// the build writes it: 64 lowercase hexadecimal digits, compared as text.
+const char* digest_value_fault(const QJsonValue& value) {
+    if (value.isUndefined()) return kValueMissing;
+    const QString text = value.toString();
+    const auto lowerHex = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    };
+    if (text.size() != kDigestLength || !std::all_of(text.begin(), text.end(), lowerHex))
+        return kValueMalformed;
+    return nullptr;
+}
 
 QString system_reason(const std::string& what, int code) {
     return QString::fromStdString(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
@@ -131,7 +157,6 @@ QString classic_runtime_root(const Bundle& bundle, QString* error) {
     error->clear();
     const QString archivePath = bundle.pathForResource(QStringLiteral("GameAssets"), QStringLiteral("zip"));
     const QJsonValue value = bundle.objectForInfoDictionaryKey(QStringLiteral("MazzleAssetSHA256"));
-    const QString expected = value.isString() ? value.toString() : QString();
     ClosingFd archiveFd;
     struct stat archiveStatus {};
     if (archivePath.isEmpty() || !open_file_by_path(archivePath, &archiveFd.fd, &archiveStatus, error))
@@ -140,13 +165,20 @@ QString classic_runtime_root(const Bundle& bundle, QString* error) {
         *error = system_reason(archivePath.toStdString(), EFBIG);
         return QString();
     }
-    // Compared as text: the value must be written in lower case.
+    if (const char* fault = digest_value_fault(value); fault != nullptr) {
+        *error = invalid_archive(fault, archivePath);
+        return QString();
+    }
+    const QString expected = value.toString();
     QString digest;
     if (!stream_digest(archiveFd.fd, archiveStatus.st_size, &digest)) {
         *error = system_reason(archivePath.toStdString(), errno != 0 ? errno : EIO);
         return QString();
     }
-    if (expected.size() != kDigestLength || digest != expected) return QString();
+    if (digest != expected) {
+        *error = invalid_archive(kValueMismatch, archivePath);
+        return QString();
+    }
 
     const QString base = directory(UserFolderKind::Caches, error);
     if (base.isEmpty()) return QString();
@@ -173,6 +205,9 @@ QString classic_runtime_root(const Bundle& bundle, QString* error) {
     // hashed again, so a file changed since the check is never unpacked.
     QByteArray archive;
     if (!read_open_file(archiveFd.fd, archiveStatus.st_size, archivePath, &archive, error)) return QString();
-    if (asset_digest(archive) != expected) return QString();
+    if (asset_digest(archive) != expected) {
+        *error = invalid_archive(kValueMismatch, archivePath);
+        return QString();
+    }
     return unpack(archive, baseFd.fd, basePath, value8, error) ? root : QString();
 }

@@ -9,9 +9,14 @@
 
 class Bundle;
 
+// How the application names an archive it cannot take.
+inline constexpr const char* kInvalidArchive = "arquivo inválido";
+
 // The runtime root's path, or an empty string. `error` is left empty when the
-// archive or its digest is missing, malformed or disagrees; otherwise it
-// describes the failure (a refused archive entry is named).
+// archive is missing; otherwise it describes the failure: kInvalidArchive
+// with a line naming the archive and its digest value when that value is
+// missing, malformed or disagrees, else the failure itself (a refused archive
+// entry is named).
 QString classic_runtime_root(const Bundle& bundle, QString* error);
 
 // The archive's SHA-256 as 64 lowercase hexadecimal digits.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runtime_root/archive_names.h"
 #include "app/runtime_root/folder_tree.h"
 #include "platform/apple_double.h"
 #include "platform/host_files.h"
@@ -25,20 +26,17 @@ constexpr size_t kChunkBytes = 256 * 1024;
 // before a folder is made for them.
 constexpr size_t kMaxPathComponents = 64;
 
-// An entry path in a description shows at most this many characters (code
-// points) at each end: a hostile entry thousands of folders deep would
-// otherwise fill the start-up alert. Both ends matter, the top folder to find
-// the entry and the name to recognise it.
+// An entry path in a description shows at most this many characters at each
+// end: a hostile entry thousands of folders deep would otherwise fill the
+// start-up alert. Both ends matter, the top folder to find the entry and the
+// name to recognise it.
 constexpr size_t kShownPathEnds = 80;
 
-// `entry` whole when it has at most twice kShownPathEnds characters, else its
-// first and last kShownPathEnds around an ellipsis. The cut works on code
-// points, so it never splits a multibyte character.
+// `entry` whole when it shows at most twice kShownPathEnds characters, else
+// its ends around an ellipsis, never splitting a character; bytes that are
+// not UTF-8 are shown escaped ("\xE9").
 QString shown_path(const std::string& entry) {
-    const std::u32string characters = QString::fromStdString(entry).toStdU32String();
-    if (characters.size() <= 2 * kShownPathEnds) return QString::fromStdU32String(characters);
-    return QString::fromStdU32String(characters.substr(0, kShownPathEnds)) + QStringLiteral("…") +
-           QString::fromStdU32String(characters.substr(characters.size() - kShownPathEnds));
+    return shown_name(decode_name(entry), kShownPathEnds);
 }
 
 // The descriptions of refusals, shown after the application's own message.
@@ -50,6 +48,7 @@ QString describe(const char* what, const std::string& entry, const char* detail 
 
 constexpr const char* kDamagedArchive = "arquivo zip danificado em";
 constexpr const char* kBadPath = "caminho recusado no arquivo:";
+constexpr const char* kNotUtf8 = "não está em UTF-8";
 constexpr const char* kBadType = "tipo de entrada recusado no arquivo:";
 constexpr const char* kBadCompanion = "companheiro AppleDouble danificado:";
 constexpr const char* kWriteFailed = "falha ao gravar";
@@ -63,10 +62,21 @@ class Extractor {
     Extractor(archive* reader, int targetFd, QString* error)
         : reader_(reader), targetFd_(targetFd), error_(error) {}
 
+    // Read under Utf8ThreadCharacters, so the name is the archive's UTF-8 (a
+    // flagged name) or its bytes as stored (an unflagged one).
     bool entry(archive_entry* header) {
-        const char* utf8 = archive_entry_pathname_utf8(header);
-        const char* raw = utf8 != nullptr ? utf8 : archive_entry_pathname(header);
-        path_ = raw != nullptr ? raw : "";
+        ++entries_;
+        const char* name = archive_entry_pathname(header);
+        // libarchive drops a flagged name that is not UTF-8, bytes and all:
+        // the entry is named by its place in the archive.
+        if (name == nullptr) {
+            *error_ =
+                QStringLiteral("%1 entrada %2: %3")
+                    .arg(QString::fromUtf8(kBadPath), QString::number(entries_), QString::fromUtf8(kNotUtf8));
+            return false;
+        }
+        path_ = name;
+        if (has_undecodable_bytes(decode_name(path_))) return refuse(kBadPath, kNotUtf8);
         std::vector<std::string> parts;
         if (!split_relative_path(path_, &parts) || parts.size() > kMaxPathComponents) return refuse(kBadPath);
         const mode_t type = archive_entry_filetype(header);
@@ -81,6 +91,9 @@ class Extractor {
         *error_ = describe(what, path_, detail);
         return false;
     }
+
+    // The last entry's name, checked as UTF-8.
+    const std::string& path() const { return path_; }
 
   private:
     bool folder(const std::vector<std::string>& parts, size_t count) {
@@ -151,6 +164,7 @@ class Extractor {
     int targetFd_;
     QString* error_;
     std::string path_;
+    size_t entries_ = 0;
     std::vector<uint8_t> buffer_;
 };
 
@@ -158,6 +172,13 @@ class Extractor {
 
 bool extract_zip(const QByteArray& bytes, int targetFd, QString* error) {
     error->clear();
+    // libarchive takes the character set for names when it first converts
+    // one, so the whole read runs under it.
+    const Utf8ThreadCharacters utf8Names;
+    if (!utf8Names.active()) {
+        *error = QString::fromUtf8(std::strerror(errno));
+        return false;
+    }
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
     if (!reader) {
         *error = QString::fromUtf8(std::strerror(ENOMEM));
@@ -170,17 +191,16 @@ bool extract_zip(const QByteArray& bytes, int targetFd, QString* error) {
         return false;
     }
     Extractor extractor(reader.get(), targetFd, error);
-    std::string last = "GameAssets.zip";
     for (;;) {
         archive_entry* header = nullptr;
         const int status = archive_read_next_header(reader.get(), &header);
         if (status == ARCHIVE_EOF) return true;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            *error = describe(kDamagedArchive, last, archive_error_string(reader.get()));
+            const std::string& last = extractor.path();
+            *error = describe(kDamagedArchive, last.empty() ? "GameAssets.zip" : last,
+                              archive_error_string(reader.get()));
             return false;
         }
         if (!extractor.entry(header)) return false;
-        const char* name = archive_entry_pathname(header);
-        last = name != nullptr ? name : last;
     }
 }

@@ -144,13 +144,50 @@ TEST_F(HostKitTest, AChangedPictureOfTheRightLengthLoads) {
     EXPECT_EQ(prepared(*probe), "");
 }
 
-TEST_F(HostKitTest, WithoutTheArchiveTheRuntimeRootFails) {
-    unlink(folder_.at("bundle/GameAssets.zip").c_str());
-    auto probe = host(1, QString::fromStdString(folder_.at("data")));
-    EXPECT_EQ(prepared(*probe), "Não foi possível preparar os dados incluídos no app: arquivo inválido");
-    EXPECT_EQ(probe->_reports.toStdString(), folder_.at("data/Diagnostics"))
-        << "the folders are held first, so the failure has a reports folder";
-    EXPECT_FALSE(folder_.exists("cache/MazzleRidazo"));
+// The archive's line stays as it always was; when the archive is there but
+// its digest value does not vouch for it, a line below names the archive and
+// the key. A missing archive keeps the one line: the missing-data note at
+// start-up names it.
+TEST_F(HostKitTest, AnArchiveTheBundleDoesNotVouchForFailsTheRuntimeRoot) {
+    const std::string archive = folder_.at("bundle/GameAssets.zip");
+    const std::vector<uint8_t> archiveBytes = folder_.read_file("bundle/GameAssets.zip");
+    const std::vector<uint8_t> infoBytes = folder_.read_file("bundle/Info.json");
+    const std::string info(infoBytes.begin(), infoBytes.end());
+    const std::string digest = kit_bundle::sha256_hex(archiveBytes);
+    const std::string failure = "Não foi possível preparar os dados incluídos no app: arquivo inválido";
+    const auto replaced = [&info, &digest](const std::string& with) {
+        std::string changed = info;
+        changed.replace(changed.find(digest), digest.size(), with);
+        return changed;
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"no archive", [&] { unlink(archive.c_str()); }, failure},
+        {"another archive's digest",
+         [&] { folder_.write_text("bundle/Info.json", replaced(std::string(64, 'a'))); },
+         failure + "\n" + archive + " não corresponde a MazzleAssetSHA256 em Info.json"},
+        {"a digest cut short", [&] { folder_.write_text("bundle/Info.json", replaced(digest.substr(1))); },
+         failure + "\n" + archive +
+             ": MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)"},
+        {"no Info.json", [&] { unlink(folder_.at("bundle/Info.json").c_str()); },
+         failure + "\n" + archive + ": MazzleAssetSHA256 ausente em Info.json"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        folder_.write_file("bundle/GameAssets.zip", archiveBytes);
+        folder_.write_text("bundle/Info.json", info);
+        row.arrange();
+        const std::string data = std::string("data-") + std::to_string(&row - rows);
+        auto probe = host(1, QString::fromStdString(folder_.at(data)));
+        EXPECT_EQ(prepared(*probe), row.message);
+        EXPECT_EQ(probe->_reports.toStdString(), folder_.at(data + "/Diagnostics"))
+            << "the folders are held first, so the failure has a reports folder";
+        EXPECT_FALSE(folder_.exists("cache/MazzleRidazo"));
+    }
 }
 
 // The data folder is checked and locked before the reports folder inside it

@@ -1,8 +1,9 @@
 // Archives the unpacker must refuse: paths that leave the target or nest
-// deeper than 64 components, entry types other than files and folders,
-// damaged companions and truncated archives.
-// Each answers none with a description naming the entry, and leaves the
-// caches folder as it was: no temporary folder, nothing outside it.
+// deeper than 64 components, names that are not UTF-8, entry types other
+// than files and folders, damaged companions and truncated archives.
+// Each answers none with a description naming the entry, in every process
+// locale, and leaves the caches folder as it was: no temporary folder,
+// nothing outside it.
 #include <stdexcept>
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -36,6 +37,13 @@ std::string nested_path(int components, const std::string& component = "d", cons
 }
 
 constexpr const char* kRefusedPath = "caminho recusado no arquivo: \"";
+constexpr const char* kNotUtf8 = "\": não está em UTF-8";
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
 
 std::vector<HostileRow> hostile_rows() {
     const std::vector<uint8_t> fine = {1, 2, 3};
@@ -69,6 +77,27 @@ std::vector<HostileRow> hostile_rows() {
         // line up with the cut at either end: it falls between characters.
         {"deep path of multibyte names", ZipBuilder().file(nested_path(500, "é𝄞é𝄞", "fim𝄞"), fine).build(),
          kRefusedPath + std::string("Runtime/é𝄞é𝄞/é𝄞é𝄞/"), "/é𝄞é𝄞/fim𝄞\""},
+        // A Latin-1 name from an archiver that does not mark its names:
+        // refused, its bytes shown as they are.
+        {"unflagged name not UTF-8", ZipBuilder().unflagged_file("Runtime/caf\xE9.txt", fine).build(),
+         kRefusedPath + std::string("Runtime/caf\\xE9.txt") + kNotUtf8},
+        // An overlong '/', a surrogate, a value past U+10FFFF and a cut
+        // sequence: every byte of each shown.
+        {"ill-formed sequences",
+         ZipBuilder().unflagged_file("Runtime/\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80x\xE2\x82", fine).build(),
+         kRefusedPath + std::string("Runtime/\\xC0\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80\\x80x\\xE2\\x82") +
+             kNotUtf8},
+        // libarchive keeps nothing of a name flagged as UTF-8 that is not:
+        // the entry is named by its place.
+        {"flagged name not UTF-8",
+         ZipBuilder().file("Runtime/a", fine).file("Runtime/caf\xE9.txt", fine).build(),
+         "caminho recusado no arquivo: entrada 2: não está em UTF-8"},
+        // Each escaped byte shows as four characters and is never cut: 14
+        // folders fit at each end, the 15th would pass 80 characters.
+        {"deep path of bytes not UTF-8",
+         ZipBuilder().unflagged_file(nested_path(500, "\xE9", "fim\xE9"), fine).build(),
+         kRefusedPath + std::string("Runtime/") + repeated("\\xE9/", 14) + "…/",
+         "…/" + repeated("\\xE9/", 14) + "fim\\xE9" + kNotUtf8},
     };
 }
 
@@ -78,26 +107,31 @@ TEST_F(RuntimeRootTest, HostileArchivesAnswerNoneNamingTheEntryAndLeaveNothing) 
     folder_.make_folder("cache/MazzleRidazo");
     folder_.write_text("cache/MazzleRidazo/kept", "kept");
     const std::vector<std::string> parentBefore = folder_.names();
-    for (const HostileRow& row : hostile_rows()) {
-        SCOPED_TRACE(row.what);
-        put_bundle(row.archive);
-        QString error;
-        EXPECT_TRUE(runtime_root(&error).isEmpty());
-        EXPECT_TRUE(error.contains(QString::fromStdString(row.named))) << error.left(200).toStdString();
-        EXPECT_LE(error.size(), kLongestDescription) << error.left(200).toStdString();
-        if (!row.shownEnd.empty()) {
-            EXPECT_TRUE(error.startsWith(QString::fromStdString(row.named))) << error.left(400).toStdString();
-            EXPECT_TRUE(error.endsWith(QString::fromStdString(row.shownEnd)))
-                << error.left(400).toStdString();
-            EXPECT_TRUE(error.contains(QStringLiteral("…"))) << error.left(400).toStdString();
-            // No character was split: no replacement character, no lone surrogate.
-            EXPECT_FALSE(error.contains(QChar::ReplacementCharacter)) << error.left(400).toStdString();
-            EXPECT_TRUE(error.isValidUtf16()) << error.left(400).toStdString();
+    for (const char* locale : kProcessLocales) {
+        const ScopedProcessLocale processLocale(locale);
+        ASSERT_TRUE(processLocale.set()) << locale;
+        for (const HostileRow& row : hostile_rows()) {
+            SCOPED_TRACE(std::string(row.what) + " in the locale " + locale);
+            put_bundle(row.archive);
+            QString error;
+            EXPECT_TRUE(runtime_root(&error).isEmpty());
+            EXPECT_TRUE(error.contains(QString::fromStdString(row.named))) << error.left(200).toStdString();
+            EXPECT_LE(error.size(), kLongestDescription) << error.left(200).toStdString();
+            if (!row.shownEnd.empty()) {
+                EXPECT_TRUE(error.startsWith(QString::fromStdString(row.named)))
+                    << error.left(400).toStdString();
+                EXPECT_TRUE(error.endsWith(QString::fromStdString(row.shownEnd)))
+                    << error.left(400).toStdString();
+                EXPECT_TRUE(error.contains(QStringLiteral("…"))) << error.left(400).toStdString();
+                // No character was split: no replacement character, no lone surrogate.
+                EXPECT_FALSE(error.contains(QChar::ReplacementCharacter)) << error.left(400).toStdString();
+                EXPECT_TRUE(error.isValidUtf16()) << error.left(400).toStdString();
+            }
+            EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{"kept"});
+            EXPECT_EQ(folder_.names("cache"), std::vector<std::string>{"MazzleRidazo"});
+            EXPECT_EQ(folder_.names(), parentBefore);
+            EXPECT_FALSE(folder_.exists("x"));
         }
-        EXPECT_EQ(folder_.names("cache/MazzleRidazo"), std::vector<std::string>{"kept"});
-        EXPECT_EQ(folder_.names("cache"), std::vector<std::string>{"MazzleRidazo"});
-        EXPECT_EQ(folder_.names(), parentBefore);
-        EXPECT_FALSE(folder_.exists("x"));
     }
 }
 

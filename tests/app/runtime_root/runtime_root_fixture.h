@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <QString>
@@ -43,6 +44,28 @@ class ScopedEnvironment {
     bool hadOld_ = false;
     std::string old_;
 };
+
+// Sets the process locale (every category) for one scope and puts the old
+// one back: the Qt test main has set it from the environment.
+class ScopedProcessLocale {
+  public:
+    explicit ScopedProcessLocale(const char* name) : old_(setlocale(LC_ALL, nullptr)) {
+        set_ = setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedProcessLocale() { setlocale(LC_ALL, old_.c_str()); }
+    ScopedProcessLocale(const ScopedProcessLocale&) = delete;
+    ScopedProcessLocale& operator=(const ScopedProcessLocale&) = delete;
+
+    bool set() const { return set_; }
+
+  private:
+    std::string old_;
+    bool set_ = false;
+};
+
+// The C locale of a minimal container or a service, where libarchive has no
+// character set for an accented name, and a UTF-8 one.
+inline constexpr const char* kProcessLocales[] = {"C", "C.UTF-8"};
 
 class RuntimeRootTest : public TempFolderTest {
   protected:

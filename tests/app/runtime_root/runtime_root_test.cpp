@@ -37,6 +37,40 @@ TEST_F(RuntimeRootTest, FirstCallMakesOneDigestFolderWithMarkerAndRuntime) {
     EXPECT_EQ(status_of(base()).st_mode & 07777, 0700u);
 }
 
+// Names are UTF-8 bytes whatever the process locale: an archiver marks them
+// as UTF-8 or leaves them unmarked, and the unpacked file has the same name
+// in the C locale as in a UTF-8 one.
+TEST_F(RuntimeRootTest, NamesUnpackAsTheirUtf8BytesInEveryLocale) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> archive;
+        std::string unpacked;  // below the digest folder
+    };
+    const std::vector<uint8_t> text = {'o', 'l', 0xC3, 0xA1};
+    const Row rows[] = {
+        {"flagged accented name", ZipBuilder().file("Runtime/café.txt", text).build(), "Runtime/café.txt"},
+        {"flagged names past the first plane, in an accented folder",
+         ZipBuilder().folder("Runtime/Músicas/").file("Runtime/Músicas/𝄞 楽譜", text).build(),
+         "Runtime/Músicas/𝄞 楽譜"},
+        {"unflagged UTF-8 name", ZipBuilder().unflagged_file("Runtime/ação.txt", text).build(),
+         "Runtime/ação.txt"},
+    };
+    for (const char* locale : kProcessLocales) {
+        const ScopedProcessLocale processLocale(locale);
+        ASSERT_TRUE(processLocale.set()) << locale;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + " in the locale " + locale);
+            folder_.remove("cache");
+            put_bundle(row.archive);
+            QString error;
+            EXPECT_FALSE(runtime_root(&error).isEmpty()) << error.toStdString();
+            EXPECT_EQ(folder_.read_file("cache/MazzleRidazo/" + kit_bundle::sha256_hex(row.archive) + "/" +
+                                        row.unpacked),
+                      text);
+        }
+    }
+}
+
 TEST_F(RuntimeRootTest, SecondCallAnswersTheSamePathAndExtractsNothing) {
     put_bundle(small_archive());
     QString error;
@@ -60,6 +94,8 @@ TEST_F(RuntimeRootTest, SecondCallAnswersTheSamePathAndExtractsNothing) {
     EXPECT_EQ(folder_.names("cache/MazzleRidazo").size(), 1u);
 }
 
+// Each is refused as an invalid archive, with a line naming the archive and
+// what is wrong with its digest value.
 TEST_F(RuntimeRootTest, ValuesAndArchivesThatDisagreeAnswerNoneAndMakeNothing) {
     const std::vector<uint8_t> archive = small_archive();
     const std::string digest = kit_bundle::sha256_hex(archive);
@@ -67,29 +103,44 @@ TEST_F(RuntimeRootTest, ValuesAndArchivesThatDisagreeAnswerNoneAndMakeNothing) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::vector<uint8_t> changed = archive;
     changed.back() ^= 0x01;
+    const auto value = [](const std::string& text) { return "{\"MazzleAssetSHA256\": \"" + text + "\"}"; };
+    const std::string invalid = "arquivo inválido\n" + folder_.at("bundle/GameAssets.zip");
+    const std::string malformed =
+        ": MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)";
+    const std::string missing = ": MazzleAssetSHA256 ausente em Info.json";
+    const std::string mismatch = " não corresponde a MazzleAssetSHA256 em Info.json";
     struct Row {
         const char* what;
         std::vector<uint8_t> archive;
-        std::string value;
+        std::string info;   // Info.json
+        std::string cause;  // the line below the first
     };
     const Row rows[] = {
-        {"upper case", archive, upper},           {"63 characters", archive, digest.substr(0, 63)},
-        {"65 characters", archive, digest + "0"}, {"empty value", archive, ""},
-        {"last byte changed", changed, digest},
+        {"upper case", archive, value(upper), malformed},
+        {"63 characters", archive, value(digest.substr(0, 63)), malformed},
+        {"65 characters", archive, value(digest + "0"), malformed},
+        {"empty value", archive, value(""), malformed},
+        {"not hexadecimal", archive, value(digest.substr(0, 63) + "g"), malformed},
+        {"a number", archive, "{\"MazzleAssetSHA256\": 7}", malformed},
+        {"no key", archive, "{\"MazzleDataFolder\": \"Kit\"}", missing},
+        {"no Info.json object", archive, "[]", missing},
+        {"last byte changed", changed, value(digest), mismatch},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        put_bundle(row.archive, row.value);
+        folder_.write_file("bundle/GameAssets.zip", row.archive);
+        folder_.write_text("bundle/Info.json", row.info);
         QString error = QStringLiteral("left over");
         EXPECT_TRUE(runtime_root(&error).isEmpty());
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(error.toStdString(), invalid + row.cause);
         EXPECT_FALSE(folder_.exists("cache"));
     }
-    // A missing archive and a missing key answer none the same way.
+    // A missing archive answers none without a description: the application
+    // names the missing data itself.
     folder_.remove("bundle/GameAssets.zip");
-    QString error;
+    QString error = QStringLiteral("left over");
     EXPECT_TRUE(runtime_root(&error).isEmpty());
-    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_FALSE(folder_.exists("cache"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,11 @@
 
 ZipBuilder& ZipBuilder::file(const std::string& path, const std::vector<uint8_t>& bytes) {
     entries_.push_back({path, AE_IFREG, bytes, {}});
+    return *this;
+}
+
+ZipBuilder& ZipBuilder::unflagged_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    entries_.push_back({path, AE_IFREG, bytes, {}, false});
     return *this;
 }
 
@@ -47,6 +53,28 @@ std::string reason(archive* writer) {
     return text != nullptr && text[0] != '\0' ? text : "no reason given";
 }
 
+// The calling thread's character type for one scope. libarchive's writer
+// copies a name's bytes as they are and flags it as UTF-8 when that character
+// type is UTF-8 and the name is not plain ASCII, so the character type picks
+// the flag; the process locale stays as it is.
+class ThreadCharacters {
+  public:
+    explicit ThreadCharacters(const char* name) : locale_(newlocale(LC_CTYPE_MASK, name, locale_t(0))) {
+        if (locale_ == locale_t(0)) throw std::runtime_error(std::string("no locale ") + name);
+        previous_ = uselocale(locale_);
+    }
+    ~ThreadCharacters() {
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+    ThreadCharacters(const ThreadCharacters&) = delete;
+    ThreadCharacters& operator=(const ThreadCharacters&) = delete;
+
+  private:
+    locale_t locale_;
+    locale_t previous_ = locale_t(0);
+};
+
 }  // namespace
 
 std::vector<uint8_t> ZipBuilder::build() const {
@@ -67,6 +95,7 @@ std::vector<uint8_t> ZipBuilder::build() const {
         archive_entry_set_mtime(header.get(), 1700000000, 0);
         if (entry.type == AE_IFLNK) archive_entry_set_symlink(header.get(), entry.target.c_str());
         archive_entry_set_size(header.get(), static_cast<la_int64_t>(entry.bytes.size()));
+        const ThreadCharacters names(entry.utf8Flag ? "C.UTF-8" : "C");
         if (archive_write_header(writer.get(), header.get()) != ARCHIVE_OK)
             throw std::runtime_error("zip writer refused \"" + entry.path + "\": " + reason(writer.get()));
         if (!entry.bytes.empty() &&

@@ -1,0 +1,46 @@
+// Entry names of the game's archive, read the same whatever the process
+// locale. Names are UTF-8 bytes: libarchive decodes a name flagged as UTF-8
+// into the locale's character set (in the C locale it gives none for any
+// accented name; in a UTF-8 one it gives the name in composed form, NFC) and
+// hands an unflagged name's bytes over as they are. So the archive is read
+// with UTF-8 as the thread's character set, and every name is checked here as
+// UTF-8 before it is used.
+#pragma once
+
+#include <locale.h>
+
+#include <QString>
+#include <string>
+
+// For its scope, the calling thread's character type is UTF-8 ("C.UTF-8");
+// the thread's other categories stay as they were, and the process locale is
+// never touched, so other threads see no change.
+class Utf8ThreadCharacters {
+  public:
+    Utf8ThreadCharacters();
+    ~Utf8ThreadCharacters();
+    Utf8ThreadCharacters(const Utf8ThreadCharacters&) = delete;
+    Utf8ThreadCharacters& operator=(const Utf8ThreadCharacters&) = delete;
+
+    // False (with errno set) when the UTF-8 locale could not be made.
+    bool active() const { return utf8_ != locale_t(0); }
+
+  private:
+    locale_t utf8_ = locale_t(0);
+    locale_t previous_ = locale_t(0);
+};
+
+// A name's characters. A byte that is not part of a valid UTF-8 sequence
+// (overlong forms, surrogates and values past U+10FFFF are not valid) is kept
+// as the lone surrogate U+DC00 + byte, which no valid sequence decodes to, so
+// nothing is replaced and the byte can still be shown.
+std::u32string decode_name(const std::string& bytes);
+
+// True when `characters` hold a byte kept by decode_name.
+bool has_undecodable_bytes(const std::u32string& characters);
+
+// The name for a description: each undecodable byte written "\xHH". A name
+// that would show more than twice `ends` characters shows at most `ends` from
+// each end around an ellipsis; the cut falls between characters and never
+// inside an escaped byte.
+QString shown_name(const std::u32string& characters, size_t ends);
