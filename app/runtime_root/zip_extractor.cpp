@@ -176,7 +176,8 @@ bool extract_zip(const QByteArray& bytes, int targetFd, QString* error) {
     // one, so the whole read runs under it.
     const Utf8ThreadCharacters utf8Names;
     if (!utf8Names.active()) {
-        *error = QString::fromUtf8(std::strerror(errno));
+        *error = QStringLiteral("localidade C.UTF-8 indisponível para ler os nomes do arquivo: ") +
+                 QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
