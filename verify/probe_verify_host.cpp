@@ -118,6 +118,7 @@ class ProbeVerifyHost : public VerifyHost {
     QSizeF viewSize() const override { return host_._view ? QSizeF(host_._view->size()) : QSizeF(); }
 
     const QImage& viewBitmap() const override { return host_._view->bitmap; }
+    bool presentedThisTick() const override { return host_._presentedThisTick; }
     void captureNamed(const QString& name) override {
         require(host_.captureNamed(name), report_not_written(name));
     }

@@ -121,6 +121,10 @@ class VerifyHost {
     // ---- Picture and reports ----
     // The view's 640 x 480 RGBA8888 picture.
     virtual const QImage& viewBitmap() const = 0;
+    // True when the tick now running presented a frame (the frame loop does
+    // so every other tick while the game runs): the picture is then the one
+    // the game left in this tick, not an earlier one.
+    virtual bool presentedThisTick() const = 0;
     // Writes a PNG of the view as shown into the reports folder; a capture
     // that cannot be written fails the run, naming it.
     virtual void captureNamed(const QString& name) = 0;

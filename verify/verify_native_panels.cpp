@@ -26,7 +26,7 @@ constexpr uint64_t kStartUS = 200000;
 constexpr uint64_t kCancelledUS = 800000;
 constexpr uint64_t kReopenUS = 1100000;
 constexpr uint64_t kAppliedUS = 1300000;
-constexpr uint64_t kSettleUS = 100000;
+constexpr uint64_t kSettleUS = 100000;  // at the least, after the pointer left the menu
 constexpr uint64_t kHoverUS = 150000;
 
 // The Level Editor item's bar in the 640 x 480 picture.
@@ -82,18 +82,55 @@ QByteArray picture_bytes(const QImage& bitmap) {
     return bytes;
 }
 
-void hover_lit_stage(NativeScript& s) {
-    const GuestState& guest = s.host.guest();
+bool on_title_menu(const GuestState& guest) {
+    uint32_t screen = 0;
+    return ppc_load16_signed(&guest, game_globals::screen.address, &screen) == 0 &&
+           static_cast<int16_t>(screen) == game_screen::kTitleMenu;
+}
+
+struct TitleMenu {
+    uint32_t record;  // guest address of the game's menu record
+    int16_t hovered;  // the item under the pointer, -1 for none
+};
+
+TitleMenu title_menu(const GuestState& guest) {
     uint32_t menu = 0, hovered = 0;
     require(ppc_load32(&guest, game_globals::mainMenu.address, &menu) == 0 &&
                 ppc_load16_signed(&guest, menu, &hovered) == 0,
             QStringLiteral("Estado de hover indisponível"));
-    const uint32_t item = menu + kTitleMenuHeaderSize + kTitleMenuItemSize * kLevelEditorItem;
+    return {menu, static_cast<int16_t>(hovered)};
+}
+
+// The picture the cleared hover must match later. Its time having come is
+// not enough: a loaded machine may not yet have handed the move to the game,
+// drawn the title or presented it. So it is taken once the game has taken
+// the move (nothing left in the view's queue or the session's mailbox) and
+// has nothing on the Level Editor item, from a presented frame whose bar is
+// the same as in the frame presented before it.
+void hover_away_stage(NativeScript& s) {
+    VerifyHost& host = s.host;
+    QByteArray& reference = *host.state().frame;
+    const bool away = host.queuedEvents() == 0 && host.eventPending() == 0 &&
+                      title_menu(host.guest()).hovered != int16_t(kLevelEditorItem);
+    if (!away) reference.clear();
+    if (!away || !host.presentedThisTick()) return;
+    const bool steady = hover_rows_equal(host.viewBitmap(), reference);
+    reference = picture_bytes(host.viewBitmap());
+    if (!steady || s.sinceMark() <= kSettleUS) return;
+    host.postTestMouseMove(np::kLevelEditor);
+    s.mark();
+    s.stage = ns::kHoverLit;
+}
+
+void hover_lit_stage(NativeScript& s) {
+    const GuestState& guest = s.host.guest();
+    const TitleMenu menu = title_menu(guest);
+    const uint32_t item = menu.record + kTitleMenuHeaderSize + kTitleMenuItemSize * kLevelEditorItem;
     uint32_t x = 0, y = 0, enabled = 0;
     ppc_load16_signed(&guest, item, &x);
     ppc_load16_signed(&guest, item + 2, &y);
     ppc_load8(&guest, item + kTitleMenuItemEnabledOffset, &enabled);
-    const int16_t index = static_cast<int16_t>(hovered);
+    const int16_t index = menu.hovered;
 
     const int red = red_pixels(s.host.viewBitmap());
     // A loaded machine may take long to draw the highlight: wait for it up
@@ -176,18 +213,15 @@ void write_step(NativeScript& s) {
     const bool closed = !host.nativePanelPaused();
     switch (s.stage) {
         case ns::kStart:
-            if (s.elapsedUS <= kStartUS) return;
+            // The script starts from the title menu, the game's preferences loaded.
+            if (s.elapsedUS <= kStartUS || !on_title_menu(host.guest())) return;
             *host.state().nativeInitialPreferences = s.preferences();
             host.postTestMouseMove(np::kAway);
             s.mark();
             s.stage = ns::kHoverAway;
             return;
         case ns::kHoverAway:
-            if (s.sinceMark() <= kSettleUS) return;
-            *host.state().frame = picture_bytes(host.viewBitmap());
-            host.postTestMouseMove(np::kLevelEditor);
-            s.mark();
-            s.stage = ns::kHoverLit;
+            hover_away_stage(s);
             return;
         case ns::kHoverLit:
             if (s.sinceMark() > kHoverUS) hover_lit_stage(s);

@@ -51,6 +51,7 @@ void ProbeHost::tickSteps() {
     const uint64_t now = _clock();
     const uint64_t delta = now - _lastUS;
     _lastUS = now;
+    _presentedThisTick = false;
     if (_nativePanelPaused) {
         if (_nativePanelsCheck != 0 && !nativePanelHeld()) _harness->verifyNativePanels(now - _startUS);
         return;
@@ -157,6 +158,7 @@ bool ProbeHost::presentationDue() const {
 void ProbeHost::present(uint64_t now, bool force) {
     _lastPresentationUS = now;
     _ticksSincePresentation = 0;
+    _presentedThisTick = true;
     if (_frame.size() != kFrameBytes) {
         _frame.assign(kFrameBytes, 0);
         _frameSource.assign(kFrameSourceLength, 0);

@@ -107,6 +107,9 @@ class ProbeHost : public QObject {
     // Frames handed to the view since the launch: a due frame is presented
     // only when its picture can differ from the last one's.
     uint64_t _presentedFrames = 0;
+    // The tick under way looked at the game's picture: the view's bitmap is
+    // what the game left in this tick. Cleared at each tick's start.
+    bool _presentedThisTick = false;
     QPointer<QObject> _preferencesPanel;
     ProbeLevelEditor* _levelEditor = nullptr;
     bool _nativePanelPaused = false;

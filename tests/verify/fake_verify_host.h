@@ -79,6 +79,7 @@ class FakeVerifyHost : public VerifyHost {
     QSizeF viewSize() const override { return QSizeF(640, 480); }
 
     const QImage& viewBitmap() const override { return bitmap; }
+    bool presentedThisTick() const override { return presented; }
     void captureNamed(const QString& name) override {
         captures.push_back(name.toStdString());
         capturedWithHD.push_back(renderer != nullptr && renderer->enabled());
@@ -182,6 +183,7 @@ class FakeVerifyHost : public VerifyHost {
     std::vector<RoutineCall> routineCalls;
     std::function<uint32_t(uint32_t, uint32_t, uint32_t)> routine;
     QImage bitmap;
+    bool presented = true;  // every call comes from a tick that presented a frame
     bool visible = true;
     bool key = true;
     bool refuseWrites = false;

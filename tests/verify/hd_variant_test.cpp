@@ -80,18 +80,25 @@ TEST_F(HDVariantTest, ProbesWorkOnAPrivateCopy) {
     EXPECT_EQ(renderer.seen[3].state, live);
 }
 
-TEST_F(HDVariantTest, ProbeFailuresNameTheirCaseAndLeaveTheRendererOnTheLiveGame) {
+TEST_F(HDVariantTest, FailuresNameTheirCaseAndLeaveTheRendererOnTheLiveGame) {
+    const auto all = [](uint32_t, uint32_t) { return true; };
     struct Row {
         std::function<bool(uint32_t, uint32_t)> supports;
+        bool dumpRefused;  // the state dump is asked for and its write refused
         const char* message;
     } rows[] = {
-        {[](uint32_t level, uint32_t) { return level != 1; }, "Outro nível perdeu o desenho HD"},
-        {[](uint32_t, uint32_t inPlay) { return inPlay != 0; }, "Transição perdeu a apresentação HD"},
+        {[](uint32_t level, uint32_t) { return level != 1; }, false, "Outro nível perdeu o desenho HD"},
+        {[](uint32_t, uint32_t inPlay) { return inPlay != 0; }, false, "Transição perdeu a apresentação HD"},
+        {all, true, "Relatório de verificação não gravado: hd-state.bin"},
     };
     for (const Row& row : rows) {
         ProbeRendererDouble probe;
         probe.supports = row.supports;
+        // The frame loop left the renderer on the live game.
+        probe.updateWithState(&host.memory.state());
         host.renderer = &probe;
+        host.env["MAZZLE_HD_DUMP_STATE"] = row.dumpRefused ? "1" : "";
+        host.refuseWrites = row.dumpRefused;
         exercised();
         EXPECT_EQ(failure_of([&] { verify_hd_end(host, 20000000); }), row.message);
         EXPECT_EQ(probe.seen.back().state, &host.memory.state());

@@ -1,7 +1,7 @@
 // The native-panels check over the fake host: a preferences record with
 // high scores in guest memory, a title menu whose Level Editor bar lights
-// red under the pointer (late, partly or never, to taste), and the
-// catalog's built-in files.
+// red under the pointer (late, partly or never, to taste), a title that may
+// take its time to settle, and the catalog's built-in files.
 #pragma once
 
 #include <QByteArray>
@@ -29,6 +29,7 @@ struct NativePanelsFixture {
         QByteArray record = preferences_bytes();
         for (int i = 1058; i < 1568; ++i) record[i] = static_cast<char>(i * 7);
         writeRecord(record);
+        host.memory.write16(game_globals::screen.address, uint16_t(game_screen::kTitleMenu));
         host.memory.write32(game_globals::mainMenu.address, kFakeTitleMenu);
         host.memory.write16(kFakeTitleMenu, 0xFFFFu);
         const uint32_t item3 = kFakeTitleMenu + 4 + 272 * 3;
@@ -68,9 +69,58 @@ struct NativePanelsFixture {
         host.memory.write16(kFakeTitleMenu, hovered ? 3 : 0xFFFFu);
     }
 
+    // What keeps the title from being settled on screen before `settledUS`.
+    enum class Unsettled {
+        kNothing,
+        kNotOnTitle,     // the game is still loading
+        kMoveQueued,     // the pointer's move waits in the view's queue
+        kMoveInMailbox,  // it waits in the session's mailbox
+        kNotPresented,   // the game drew its title, no frame was presented since
+        kStillDrawing,   // each frame presented shows another bar
+        kStillHovered,   // the game still has the Level Editor item lit
+    };
+
+    // Before the title settles the view shows the black picture of a title
+    // not drawn yet, or what the unsettled state gives.
+    void playUnsettled(uint64_t nowUS) {
+        host.bitmap.fill(Qt::black);
+        host.memory.write16(kFakeTitleMenu, 0xFFFFu);
+        switch (unsettled) {
+            case Unsettled::kNotOnTitle:
+                host.memory.write16(game_globals::screen.address, uint16_t(game_screen::kNone));
+                break;
+            case Unsettled::kMoveQueued:
+                host.queued = 1;
+                break;
+            case Unsettled::kMoveInMailbox:
+                host.pending = 1;
+                break;
+            case Unsettled::kNotPresented:
+                host.presented = false;
+                break;
+            case Unsettled::kStillDrawing: {
+                QPainter painter(&host.bitmap);
+                painter.fillRect(kLevelEditorBar, QColor(90, 90, 100 + int(nowUS / 10000 % 2) * 40));
+                break;
+            }
+            case Unsettled::kStillHovered:
+                drawMenu(true);
+                break;
+            case Unsettled::kNothing:
+                break;
+        }
+    }
+
     // The game's frames up to `nowUS`: the hover follows the pointer once it
     // has rested on the bar for `lightAfterUS`.
     void play(uint64_t nowUS) {
+        if (unsettled != Unsettled::kNothing) {
+            if (nowUS < settledUS) return playUnsettled(nowUS);
+            host.memory.write16(game_globals::screen.address, uint16_t(game_screen::kTitleMenu));
+            host.queued = 0;
+            host.pending = 0;
+            host.presented = true;
+        }
         const bool on = kLevelEditorBar.contains(host.pointer.toPoint());
         if (on && restingSinceUS == UINT64_MAX) restingSinceUS = nowUS;
         if (!on) restingSinceUS = UINT64_MAX;
@@ -94,4 +144,6 @@ struct NativePanelsFixture {
     bool keepHighlightRow = false;
     uint64_t lightAfterUS = 0;
     uint64_t restingSinceUS = UINT64_MAX;
+    Unsettled unsettled = Unsettled::kNothing;
+    uint64_t settledUS = 0;
 };

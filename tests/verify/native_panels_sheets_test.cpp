@@ -215,6 +215,8 @@ TEST(NativePanelsSheets, EditorFaultsFailStageFive) {
         {"file 0's name unreadable", false,
          [](SheetsFixture& f) { f.host.levels[0].first = QByteArray(40, 'x'); },
          "O editor permitiu substituir um arquivo original"},
+        {"the editor's capture not written", false, [](SheetsFixture& f) { f.host.refuseWrites = true; },
+         "Relatório de verificação não gravado: editor-native.png"},
         {"the copy not on disk", false,
          [](SheetsFixture& f) { f.host.levelsFolder += QStringLiteral("-elsewhere"); },
          "A cópia não foi salva"},

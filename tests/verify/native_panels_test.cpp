@@ -124,6 +124,41 @@ TEST(NativePanelsHover, ALateHoverPassesAndAnUnlitOneFailsAtTheLimit) {
     EXPECT_TRUE(unlit.host.captures.empty());
 }
 
+struct UnsettledRow {
+    const char* label;
+    NativePanelsFixture::Unsettled unsettled;
+};
+
+// The cleared hover is held to the picture of the settled title, taken once
+// the game is on its title, has taken the move away, has nothing lit and a
+// presented frame shows the bar of the frame before. A picture taken earlier
+// (the title settles only after two seconds here) would never be matched.
+TEST(NativePanelsHover, TheClearedPictureIsTheSettledTitle) {
+    using U = NativePanelsFixture::Unsettled;
+    const UnsettledRow rows[] = {
+        {"still loading", U::kNotOnTitle},          {"move in the view's queue", U::kMoveQueued},
+        {"move in the mailbox", U::kMoveInMailbox}, {"no frame presented", U::kNotPresented},
+        {"bar still changing", U::kStillDrawing},   {"item still lit", U::kStillHovered},
+    };
+    const qsizetype barPixel = (qsizetype(kLevelEditorBar.top()) * 640 + kLevelEditorBar.left()) * 4;
+    for (const UnsettledRow& row : rows) {
+        NativePanelsFixture f;
+        f.unsettled = row.unsettled;
+        f.settledUS = 2000000;
+        EXPECT_EQ(f.run(10000, 20000000, ns::kCancel), "") << row.label;
+        EXPECT_EQ(f.host.stage, ns::kCancel) << row.label;
+        EXPECT_EQ(f.host.frame.mid(barPixel, 4), QByteArray("\x5a\x5a\x5a\xff", 4)) << row.label;
+    }
+
+    // A title that never settles ends the script at the limit, in its stage.
+    NativePanelsFixture never;
+    never.unsettled = U::kMoveQueued;
+    never.settledUS = UINT64_MAX;
+    EXPECT_EQ(
+        never.run(10000, 20000000),
+        "Os painéis nativos não concluíram a verificação (etapa 40, pausa 0, ponto 10/10, área 640/480)");
+}
+
 TEST(NativePanelsHover, UnreadableMenuFailsAtOnce) {
     NativePanelsFixture f;
     f.host.memory.write32(gg::mainMenu.address, 0x00000010u);
