@@ -23,7 +23,9 @@ LevelsFolder::LevelsFolder(std::string path) : path_(std::move(path)) {
     while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
     const size_t slash = path_.rfind('/');
     if (slash == std::string::npos) {
-        parent_ = ".";
+        // Move-assigned rather than assigned from the literal: GCC 12 wrongly
+        // sees an overlapping copy in that assignment (GCC bug 105329).
+        parent_ = std::string(".");
         name_ = path_;
     } else {
         parent_ = slash == 0 ? "/" : path_.substr(0, slash);

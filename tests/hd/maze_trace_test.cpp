@@ -68,8 +68,10 @@ std::string show(const std::vector<Polyline>& lines) {
     std::string out;
     for (const Polyline& line : lines) {
         out += "[";
-        for (const Point& p : line)
-            out += "(" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+        for (const Point& p : line) {
+            out += "(";
+            out += std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+        }
         out += "] ";
     }
     return out;

@@ -251,7 +251,7 @@ TEST(QuitGateTest, ASignalWhileTheQuestionIsUpIsDropped) {
 TEST_F(FailTest, TheQuitReportNeedsAllFourConditions) {
     for (int bits = 0; bits < 16; ++bits) {
         SCOPED_TRACE(bits);
-        const std::string reports = "R" + std::to_string(bits);
+        const std::string reports = std::string("R") + std::to_string(bits);
         folder_.make_folder(reports);
         const bool quitCheck = bits & 1, failed = bits & 2, saved = bits & 4, gameQuit = bits & 8;
         TestHost t(quitCheck ? 8 : 1, std::nullopt, QString::fromStdString(folder_.at(reports)));

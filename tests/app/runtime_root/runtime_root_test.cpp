@@ -101,6 +101,7 @@ TEST_F(RuntimeRootTest, ValuesAndArchivesThatDisagreeAnswerNoneAndMakeNothing) {
     const std::string digest = kit_bundle::sha256_hex(archive);
     std::string upper = digest;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_FALSE(archive.empty());
     std::vector<uint8_t> changed = archive;
     changed.back() ^= 0x01;
     const auto value = [](const std::string& text) { return "{\"MazzleAssetSHA256\": \"" + text + "\"}"; };

@@ -24,7 +24,7 @@ class SnapshotTest : public TempFolderTest {
     }
     std::string dump() const {
         std::string out;
-        for (const auto& n : names()) out += "[" + hex_bytes(n) + "] ";
+        for (const auto& n : names()) out.append("[").append(hex_bytes(n)).append("] ");
         return out;
     }
     Catalog catalog_{};
@@ -245,7 +245,7 @@ TEST_F(SnapshotTest, FolderWithoutSidecarReadsAsZeroFinderInfo) {
 }
 
 TEST_F(SnapshotTest, ManyEntriesGrowTheArray) {
-    for (int i = 0; i < 70; ++i) add_with_sidecar(folder_, "f" + std::to_string(100 + i));
+    for (int i = 0; i < 70; ++i) add_with_sidecar(folder_, std::string("f") + std::to_string(100 + i));
     ASSERT_EQ(macos_level_catalog_open(&catalog_, folder_.fd()), 0);
     ASSERT_EQ(catalog_.entryCount, 70u);
     for (uint64_t i = 1; i < catalog_.entryCount; ++i) {

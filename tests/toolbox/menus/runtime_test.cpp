@@ -190,7 +190,7 @@ TEST_F(MenuRuntimeTest, AppendMenuTakesPlainItemsOnly) {
 
 TEST_F(MenuRuntimeTest, AppendMenuStopsAt31Items) {
     const uint32_t levels = get_menu(3);
-    for (int i = 2; i <= 30; ++i) ASSERT_EQ(append(levels, "L" + std::to_string(i)), 0) << i;
+    for (int i = 2; i <= 30; ++i) ASSERT_EQ(append(levels, std::string("L") + std::to_string(i)), 0) << i;
     MenuModel* model = menus->handles[0].ownModel;
     model->enableFlags = 0;
     ASSERT_EQ(append(levels, "L31"), 0);

@@ -44,7 +44,8 @@ struct ZoneImage {
 
 inline std::string describe(const ZoneImage& image) {
     std::string text = "memError " + std::to_string(image.memError) + ", live blocks:";
-    for (const HeapBlock& b : image.live) text += " " + hex32(b.address) + "/" + std::to_string(b.size);
+    for (const HeapBlock& b : image.live)
+        text.append(" ").append(hex32(b.address)).append("/").append(std::to_string(b.size));
     return text;
 }
 
