@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -30,6 +31,20 @@ std::optional<QString> folder_text(const std::optional<std::string>& path, const
     return path_text(QByteArray::fromStdString(*path), option, refusal);
 }
 
+// `text` as one word of a POSIX shell: as it is when the shell takes each of
+// its characters literally, else in single quotes, a quote in it written
+// '\''. So a command printed with it names `text` when pasted into a shell.
+QString shell_word(const QString& text) {
+    const auto literal = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral("_@%+=:,./-").contains(c);
+    };
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), literal)) return text;
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+           QLatin1Char('\'');
+}
+
 // How to supply the data. A build tree's bundle is remade by its configure,
 // so rebuilding with the data is the way; any other bundle takes files
 // copied into it, and the digests in Info.json come from a build with the
@@ -50,7 +65,7 @@ QString supply_advice(const QString& bundleFolder) {
         const QString prefix = bundleFolder.chopped(qsizetype(std::strlen(kInstalledBundleSuffix)));
         advice += QStringLiteral(
                       "\nOr install that build over this one:\n%1cmake --install build/release --prefix %2")
-                      .arg(indent, prefix.isEmpty() ? QStringLiteral("/") : prefix);
+                      .arg(indent, shell_word(prefix.isEmpty() ? QStringLiteral("/") : prefix));
     }
     return advice;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/runtime_root/whole_line.h"
 #include "guest/core/guest_state.h"
 #include "session/exploration_record.h"
 
@@ -43,10 +44,6 @@ class ProbeServices {
     // A new audio output, or none.
     virtual std::unique_ptr<ProbeAudio> makeAudio() = 0;
 };
-
-// A line of a failure's details that starts with this is something to copy
-// (a folder, a command): the alert shows it whole, never wrapped.
-inline constexpr const char* kWholeLineIndent = "    ";
 
 // The alerts. Failure alerts open window-modal and return at once.
 class ProbePrompter {

@@ -1,12 +1,17 @@
 #include "app/runtime_root/archive_names.h"
 
-#include <cerrno>
+#include <langinfo.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
 constexpr char32_t kEscapedByte = 0xDC00;
+
+constexpr const char* kUtf8Locale = "C.UTF-8";
+const char* installedNamesLocale = nullptr;
 
 // The shape of a UTF-8 sequence by its lead byte: the continuation bytes that
 // follow, the bits the lead contributes and the smallest value the length may
@@ -50,20 +55,56 @@ bool is_escaped_byte(char32_t character) {
     return character >= kEscapedByte + 0x80 && character <= kEscapedByte + 0xFF;
 }
 
-// How many characters a character takes in a description: an escaped
-// byte is written as four.
+// Characters a terminal or a text layout acts on rather than shows: a name
+// holding one could colour the terminal, break a message into lines or
+// reorder what follows it.
+struct CharacterRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CharacterRange kSteeringCharacters[] = {
+    {0x00, 0x1F},      // C0 controls
+    {0x7F, 0x9F},      // DEL and the C1 controls
+    {0x2028, 0x2029},  // line and paragraph separators
+    {0x202A, 0x202E},  // bidirectional embeddings and overrides
+    {0x2066, 0x2069},  // bidirectional isolates
+};
+
+bool is_steering(char32_t character) {
+    for (const CharacterRange& range : kSteeringCharacters)
+        if (character >= range.first && character <= range.last) return true;
+    return false;
+}
+
+// The bytes a character is written as, escaped, in a description: its byte
+// for an undecodable one, its UTF-8 bytes for a steering one; none for a
+// character shown as itself.
+QByteArray escaped_bytes(char32_t character) {
+    if (is_escaped_byte(character)) return QByteArray(1, static_cast<char>(character - kEscapedByte));
+    if (is_steering(character)) return QString::fromStdU32String(std::u32string(1, character)).toUtf8();
+    return {};
+}
+
+// How many characters a character takes in a description: four for each
+// escaped byte ("\xE9").
 size_t shown_width(char32_t character) {
-    return is_escaped_byte(character) ? 4 : 1;
+    const qsizetype escaped = escaped_bytes(character).size();
+    return escaped == 0 ? 1 : 4 * size_t(escaped);
 }
 
 QString shown_characters(std::u32string_view characters) {
     QString text;
     for (const char32_t character : characters) {
-        if (is_escaped_byte(character)) {
-            text += QStringLiteral("\\x") + QString::number(unsigned(character - kEscapedByte), 16).toUpper();
-        } else {
+        const QByteArray escaped = escaped_bytes(character);
+        if (escaped.isEmpty()) {
             text += QString::fromStdU32String(std::u32string(1, character));
+            continue;
         }
+        for (const char byte : escaped)
+            text +=
+                QStringLiteral("\\x") +
+                QString::number(static_cast<uint8_t>(byte), 16).rightJustified(2, QLatin1Char('0')).toUpper();
     }
     return text;
 }
@@ -80,25 +121,42 @@ size_t fitting(std::u32string_view characters, size_t width) {
 
 }  // namespace
 
+const char* archive_names_locale() {
+    return installedNamesLocale != nullptr ? installedNamesLocale : kUtf8Locale;
+}
+
+void archive_names_locale_install(const char* name) {
+    installedNamesLocale = name;
+}
+
 Utf8ThreadCharacters::Utf8ThreadCharacters() {
     // The thread's own locale with only its character type changed: messages
     // and the rest keep the language the user chose.
     const locale_t base = duplocale(uselocale(locale_t(0)));
-    if (base == locale_t(0)) return;
-    utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
-    if (utf8_ == locale_t(0)) {
-        const int error = errno;
-        freelocale(base);
-        errno = error;
+    if (base != locale_t(0)) {
+        made_ = newlocale(LC_CTYPE_MASK, archive_names_locale(), base);
+        if (made_ == locale_t(0)) freelocale(base);
+    }
+    if (made_ != locale_t(0)) {
+        previous_ = uselocale(made_);
+        utf8_ = true;
         return;
     }
-    previous_ = uselocale(utf8_);
+    // A system without that locale (a minimal one, whose only generated
+    // locale is the user's own) reads under the thread's own character set.
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 Utf8ThreadCharacters::~Utf8ThreadCharacters() {
-    if (utf8_ == locale_t(0)) return;
+    if (made_ == locale_t(0)) return;
     uselocale(previous_);
-    freelocale(utf8_);
+    freelocale(made_);
+}
+
+bool is_ascii_name(const char* name) {
+    for (; *name != '\0'; ++name)
+        if (static_cast<unsigned char>(*name) >= 0x80) return false;
+    return true;
 }
 
 std::u32string decode_name(const std::string& bytes) {

@@ -12,8 +12,15 @@
 #include <QString>
 #include <string>
 
-// For its scope, the calling thread's character type is UTF-8 ("C.UTF-8");
-// the thread's other categories stay as they were, and the process locale is
+// The UTF-8 locale the archive is read under: "C.UTF-8" unless a test has
+// installed another name (one the system lacks stands for a system without
+// C.UTF-8). Installing null restores "C.UTF-8".
+const char* archive_names_locale();
+void archive_names_locale_install(const char* name);
+
+// For its scope, the calling thread's character type is UTF-8: that of
+// archive_names_locale() where the system has it, else the thread's own. The
+// thread's other categories stay as they were, and the process locale is
 // never touched, so other threads see no change.
 class Utf8ThreadCharacters {
   public:
@@ -22,13 +29,20 @@ class Utf8ThreadCharacters {
     Utf8ThreadCharacters(const Utf8ThreadCharacters&) = delete;
     Utf8ThreadCharacters& operator=(const Utf8ThreadCharacters&) = delete;
 
-    // False (with errno set) when the UTF-8 locale could not be made.
-    bool active() const { return utf8_ != locale_t(0); }
+    // False when names cannot be read as UTF-8: the UTF-8 locale could not be
+    // made and the thread's own locale is not UTF-8 (C, or a single-byte
+    // one). libarchive then converts a flagged name into that character set
+    // or drops it, so only an ASCII name reads as it is in the archive.
+    bool utf8() const { return utf8_; }
 
   private:
-    locale_t utf8_ = locale_t(0);
+    locale_t made_ = locale_t(0);
     locale_t previous_ = locale_t(0);
+    bool utf8_ = false;
 };
+
+// True when every byte of `name` is ASCII.
+bool is_ascii_name(const char* name);
 
 // A name's characters. A byte that is not part of a valid UTF-8 sequence
 // (overlong forms, surrogates and values past U+10FFFF are not valid) is kept
@@ -39,8 +53,11 @@ std::u32string decode_name(const std::string& bytes);
 // True when `characters` hold a byte kept by decode_name.
 bool has_undecodable_bytes(const std::u32string& characters);
 
-// The name for a description: each undecodable byte written "\xHH". A name
-// that would show more than twice `ends` characters shows at most `ends` from
-// each end around an ellipsis; the cut falls between characters and never
-// inside an escaped byte.
+// The name for a description on a terminal or in an alert: each undecodable
+// byte written "\xHH", and so is each byte of a character that would steer
+// the terminal or the layout instead of showing (C0 and C1 controls, DEL,
+// the line and paragraph separators, the bidirectional controls). A name
+// that would show more than twice `ends` characters shows at most `ends`
+// from each end around an ellipsis; the cut falls between characters and
+// never inside an escape.
 QString shown_name(const std::u32string& characters, size_t ends);

@@ -16,6 +16,7 @@
 #include "app/runtime_root/runtime_root_install.h"
 #include "app/runtime_root/user_folders.h"
 #include "app/runtime_root/whole_file.h"
+#include "app/runtime_root/whole_line.h"
 #include "app/runtime_root/zip_extractor.h"
 #include "platform/atomic_replace.h"
 #include "platform/host_files.h"
@@ -28,14 +29,17 @@ constexpr const char* kMarkerName = ".complete";
 constexpr size_t kHashChunkBytes = 128 * 1024;  // stays in the cache while hashed
 
 // The causes of an archive refused against its digest value, each naming
-// the archive (%1) and the key, shown below kInvalidArchive.
-constexpr const char* kValueMissing = "%1: MazzleAssetSHA256 ausente em Info.json";
+// the key; shown below the archive's path.
+constexpr const char* kValueMissing = "MazzleAssetSHA256 ausente em Info.json";
 constexpr const char* kValueMalformed =
-    "%1: MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)";
-constexpr const char* kValueMismatch = "%1 não corresponde a MazzleAssetSHA256 em Info.json";
+    "MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)";
+constexpr const char* kValueMismatch = "não corresponde a MazzleAssetSHA256 em Info.json";
 
+// kInvalidArchive, then the archive's path on a line of its own, which the
+// alert keeps whole however long it is, then the cause.
 QString invalid_archive(const char* cause, const QString& archivePath) {
-    return QString::fromUtf8(kInvalidArchive) + QLatin1Char('\n') + QString::fromUtf8(cause).arg(archivePath);
+    return QString::fromUtf8(kInvalidArchive) + QLatin1Char('\n') + QLatin1String(kWholeLineIndent) +
+           archivePath + QLatin1Char('\n') + QString::fromUtf8(cause);
 }
 
 // Why `value` cannot vouch for any archive, or null when it is a digest as

@@ -13,10 +13,10 @@ class Bundle;
 inline constexpr const char* kInvalidArchive = "arquivo inválido";
 
 // The runtime root's path, or an empty string. `error` is left empty when the
-// archive is missing; otherwise it describes the failure: kInvalidArchive
-// with a line naming the archive and its digest value when that value is
-// missing, malformed or disagrees, else the failure itself (a refused archive
-// entry is named).
+// archive is missing; otherwise it describes the failure: kInvalidArchive,
+// the archive's path on a whole line (kWholeLineIndent) and what is wrong
+// with its digest value when that value is missing, malformed or disagrees,
+// else the failure itself (a refused archive entry is named).
 QString classic_runtime_root(const Bundle& bundle, QString* error);
 
 // The archive's SHA-256 as 64 lowercase hexadecimal digits.

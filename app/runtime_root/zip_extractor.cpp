@@ -49,6 +49,7 @@ QString describe(const char* what, const std::string& entry, const char* detail 
 constexpr const char* kDamagedArchive = "arquivo zip danificado em";
 constexpr const char* kBadPath = "caminho recusado no arquivo:";
 constexpr const char* kNotUtf8 = "não está em UTF-8";
+constexpr const char* kNoUtf8Locale = "sem localidade UTF-8 para ler os nomes do arquivo";
 constexpr const char* kBadType = "tipo de entrada recusado no arquivo:";
 constexpr const char* kBadCompanion = "companheiro AppleDouble danificado:";
 constexpr const char* kWriteFailed = "falha ao gravar";
@@ -59,23 +60,28 @@ struct ArchiveCloser {
 
 class Extractor {
   public:
-    Extractor(archive* reader, int targetFd, QString* error)
-        : reader_(reader), targetFd_(targetFd), error_(error) {}
+    // `utf8Names`: the names are read under a UTF-8 character set.
+    Extractor(archive* reader, int targetFd, bool utf8Names, QString* error)
+        : reader_(reader), targetFd_(targetFd), utf8Names_(utf8Names), error_(error) {}
 
     // Read under Utf8ThreadCharacters, so the name is the archive's UTF-8 (a
-    // flagged name) or its bytes as stored (an unflagged one).
+    // flagged name) or its bytes as stored (an unflagged one). Without a
+    // UTF-8 character set only an ASCII name is sure to be the archive's own:
+    // any other may have been converted into the locale's or dropped.
     bool entry(archive_entry* header) {
         ++entries_;
         const char* name = archive_entry_pathname(header);
-        // libarchive drops a flagged name that is not UTF-8, bytes and all:
-        // the entry is named by its place in the archive.
+        const char* unreadable = utf8Names_ ? kNotUtf8 : kNoUtf8Locale;
+        // libarchive drops a name it cannot convert, bytes and all: the entry
+        // is named by its place in the archive.
         if (name == nullptr) {
-            *error_ =
-                QStringLiteral("%1 entrada %2: %3")
-                    .arg(QString::fromUtf8(kBadPath), QString::number(entries_), QString::fromUtf8(kNotUtf8));
+            *error_ = QStringLiteral("%1 entrada %2: %3")
+                          .arg(QString::fromUtf8(kBadPath), QString::number(entries_),
+                               QString::fromUtf8(unreadable));
             return false;
         }
         path_ = name;
+        if (!utf8Names_ && !is_ascii_name(name)) return refuse(kBadPath, kNoUtf8Locale);
         if (has_undecodable_bytes(decode_name(path_))) return refuse(kBadPath, kNotUtf8);
         std::vector<std::string> parts;
         if (!split_relative_path(path_, &parts) || parts.size() > kMaxPathComponents) return refuse(kBadPath);
@@ -162,6 +168,7 @@ class Extractor {
 
     archive* reader_;
     int targetFd_;
+    bool utf8Names_;
     QString* error_;
     std::string path_;
     size_t entries_ = 0;
@@ -174,12 +181,7 @@ bool extract_zip(const QByteArray& bytes, int targetFd, QString* error) {
     error->clear();
     // libarchive takes the character set for names when it first converts
     // one, so the whole read runs under it.
-    const Utf8ThreadCharacters utf8Names;
-    if (!utf8Names.active()) {
-        *error = QStringLiteral("localidade C.UTF-8 indisponível para ler os nomes do arquivo: ") +
-                 QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
+    const Utf8ThreadCharacters names;
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
     if (!reader) {
         *error = QString::fromUtf8(std::strerror(ENOMEM));
@@ -191,7 +193,7 @@ bool extract_zip(const QByteArray& bytes, int targetFd, QString* error) {
         *error = describe(kDamagedArchive, "GameAssets.zip", archive_error_string(reader.get()));
         return false;
     }
-    Extractor extractor(reader.get(), targetFd, error);
+    Extractor extractor(reader.get(), targetFd, names.utf8(), error);
     for (;;) {
         archive_entry* header = nullptr;
         const int status = archive_read_next_header(reader.get(), &header);

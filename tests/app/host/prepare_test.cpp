@@ -145,8 +145,8 @@ TEST_F(HostKitTest, AChangedPictureOfTheRightLengthLoads) {
 }
 
 // The archive's line stays as it always was; when the archive is there but
-// its digest value does not vouch for it, a line below names the archive and
-// the key. A missing archive keeps the one line: the missing-data note at
+// its digest value does not vouch for it, the archive's path follows on a
+// whole line and a last line names the key. A missing archive keeps the one line: the missing-data note at
 // start-up names it.
 TEST_F(HostKitTest, AnArchiveTheBundleDoesNotVouchForFailsTheRuntimeRoot) {
     const std::string archive = folder_.at("bundle/GameAssets.zip");
@@ -169,12 +169,12 @@ TEST_F(HostKitTest, AnArchiveTheBundleDoesNotVouchForFailsTheRuntimeRoot) {
         {"no archive", [&] { unlink(archive.c_str()); }, failure},
         {"another archive's digest",
          [&] { folder_.write_text("bundle/Info.json", replaced(std::string(64, 'a'))); },
-         failure + "\n" + archive + " não corresponde a MazzleAssetSHA256 em Info.json"},
+         failure + "\n    " + archive + "\nnão corresponde a MazzleAssetSHA256 em Info.json"},
         {"a digest cut short", [&] { folder_.write_text("bundle/Info.json", replaced(digest.substr(1))); },
-         failure + "\n" + archive +
-             ": MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)"},
+         failure + "\n    " + archive +
+             "\nMazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)"},
         {"no Info.json", [&] { unlink(folder_.at("bundle/Info.json").c_str()); },
-         failure + "\n" + archive + ": MazzleAssetSHA256 ausente em Info.json"},
+         failure + "\n    " + archive + "\nMazzleAssetSHA256 ausente em Info.json"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,9 +1,11 @@
 // Archives the unpacker must refuse: paths that leave the target or nest
 // deeper than 64 components, names that are not UTF-8, entry types other
 // than files and folders, damaged companions and truncated archives.
-// Each answers none with a description naming the entry, in every process
-// locale, and leaves the caches folder as it was: no temporary folder,
-// nothing outside it.
+// Each answers none with a description naming the entry, its controls
+// escaped, in every process locale, and leaves the caches folder as it was
+// (no temporary folder, nothing outside it) and the thread's locale as it
+// was.
+#include <algorithm>
 #include <stdexcept>
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -43,6 +45,17 @@ std::string repeated(const std::string& text, int times) {
     std::string all;
     for (int i = 0; i < times; ++i) all += text;
     return all;
+}
+
+// A description holds nothing a terminal or a layout would act on: no C0 or
+// C1 control, no DEL, no line or paragraph separator, no bidirectional
+// control.
+bool has_steering_character(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x2028 && u <= 0x202E) ||
+               (u >= 0x2066 && u <= 0x2069);
+    });
 }
 
 std::vector<HostileRow> hostile_rows() {
@@ -92,12 +105,31 @@ std::vector<HostileRow> hostile_rows() {
         {"flagged name not UTF-8",
          ZipBuilder().file("Runtime/a", fine).file("Runtime/caf\xE9.txt", fine).build(),
          "caminho recusado no arquivo: entrada 2: não está em UTF-8"},
+        // Characters that would steer the terminal or the alert's layout
+        // (an ANSI colour, a line break) show as their bytes, escaped.
+        {"terminal controls", ZipBuilder().file("Runtime/../\x1B[31mred\nsecond", fine).build(),
+         kRefusedPath + std::string("Runtime/../\\x1B[31mred\\x0Asecond\"")},
+        {"C0 bounds, DEL and C1 controls",
+         ZipBuilder().file("Runtime/../\x01\x1F \x7F~\u0080\u0085\u009B\u009F\u00A0", fine).build(),
+         kRefusedPath +
+             std::string("Runtime/../\\x01\\x1F \\x7F~\\xC2\\x80\\xC2\\x85\\xC2\\x9B\\xC2\\x9F\u00A0\"")},
+        {"line separators and bidirectional controls",
+         ZipBuilder()
+             .file("Runtime/../\u2027\u2028\u2029\u202A\u202E\u202F\u2065\u2066\u2069\u206A", fine)
+             .build(),
+         kRefusedPath + std::string("Runtime/../\u2027\\xE2\\x80\\xA8\\xE2\\x80\\xA9\\xE2\\x80\\xAA"
+                                    "\\xE2\\x80\\xAE\u202F\u2065\\xE2\\x81\\xA6\\xE2\\x81\\xA9\u206A\"")},
         // Each escaped byte shows as four characters and is never cut: 14
         // folders fit at each end, the 15th would pass 80 characters.
         {"deep path of bytes not UTF-8",
          ZipBuilder().unflagged_file(nested_path(500, "\xE9", "fim\xE9"), fine).build(),
          kRefusedPath + std::string("Runtime/") + repeated("\\xE9/", 14) + "…/",
          "…/" + repeated("\\xE9/", 14) + "fim\\xE9" + kNotUtf8},
+        // A two-byte control shows as eight characters: 8 folders fit at the
+        // start, 7 and a slash before the three-byte one at the end.
+        {"deep path of controls", ZipBuilder().file(nested_path(500, "\u0085", "fim\u2028"), fine).build(),
+         kRefusedPath + std::string("Runtime/") + repeated("\\xC2\\x85/", 8) + "…",
+         "…/" + repeated("\\xC2\\x85/", 7) + "fim\\xE2\\x80\\xA8\""},
     };
 }
 
@@ -113,9 +145,12 @@ TEST_F(RuntimeRootTest, HostileArchivesAnswerNoneNamingTheEntryAndLeaveNothing) 
         for (const HostileRow& row : hostile_rows()) {
             SCOPED_TRACE(std::string(row.what) + " in the locale " + locale);
             put_bundle(row.archive);
+            const locale_t threadLocale = uselocale(locale_t(0));
             QString error;
             EXPECT_TRUE(runtime_root(&error).isEmpty());
+            EXPECT_EQ(uselocale(locale_t(0)), threadLocale);
             EXPECT_TRUE(error.contains(QString::fromStdString(row.named))) << error.left(200).toStdString();
+            EXPECT_FALSE(has_steering_character(error)) << error.left(200).toStdString();
             EXPECT_LE(error.size(), kLongestDescription) << error.left(200).toStdString();
             if (!row.shownEnd.empty()) {
                 EXPECT_TRUE(error.startsWith(QString::fromStdString(row.named)))

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runtime_root/archive_names.h"
 #include "app/runtime_root/bundle.h"
 #include "app/runtime_root/runtime_root.h"
 #include "tests/kit/bundle/kit_bundle.h"
@@ -66,6 +67,16 @@ class ScopedProcessLocale {
 // The C locale of a minimal container or a service, where libarchive has no
 // character set for an accented name, and a UTF-8 one.
 inline constexpr const char* kProcessLocales[] = {"C", "C.UTF-8"};
+
+// The archive is read as on a system without C.UTF-8 for one scope: the
+// unpacker asks for a locale no system has.
+class ScopedSystemWithoutCUtf8 {
+  public:
+    ScopedSystemWithoutCUtf8() { archive_names_locale_install("xx_NOWHERE.UTF-8"); }
+    ~ScopedSystemWithoutCUtf8() { archive_names_locale_install(nullptr); }
+    ScopedSystemWithoutCUtf8(const ScopedSystemWithoutCUtf8&) = delete;
+    ScopedSystemWithoutCUtf8& operator=(const ScopedSystemWithoutCUtf8&) = delete;
+};
 
 class RuntimeRootTest : public TempFolderTest {
   protected:

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "tests/app/runtime_root/runtime_root_fixture.h"
 #include "tests/kit/bundle/zip_builder.h"
 
@@ -39,7 +42,11 @@ TEST_F(RuntimeRootTest, FirstCallMakesOneDigestFolderWithMarkerAndRuntime) {
 
 // Names are UTF-8 bytes whatever the process locale: an archiver marks them
 // as UTF-8 or leaves them unmarked, and the unpacked file has the same name
-// in the C locale as in a UTF-8 one.
+// in the C locale as in a UTF-8 one. A system without C.UTF-8 reads them
+// under the session's own locale: a UTF-8 one reads every name, any other
+// only ASCII names, and refuses the rest for want of a UTF-8 locale, never
+// converted and never as names that are not UTF-8. The thread's locale is
+// the same after the unpack as before.
 TEST_F(RuntimeRootTest, NamesUnpackAsTheirUtf8BytesInEveryLocale) {
     struct Row {
         const char* what;
@@ -48,6 +55,8 @@ TEST_F(RuntimeRootTest, NamesUnpackAsTheirUtf8BytesInEveryLocale) {
     };
     const std::vector<uint8_t> text = {'o', 'l', 0xC3, 0xA1};
     const Row rows[] = {
+        {"ASCII names", ZipBuilder().folder("Runtime/Levels/").file("Runtime/Levels/Alpha 1", text).build(),
+         "Runtime/Levels/Alpha 1"},
         {"flagged accented name", ZipBuilder().file("Runtime/café.txt", text).build(), "Runtime/café.txt"},
         {"flagged names past the first plane, in an accented folder",
          ZipBuilder().folder("Runtime/Músicas/").file("Runtime/Músicas/𝄞 楽譜", text).build(),
@@ -55,18 +64,37 @@ TEST_F(RuntimeRootTest, NamesUnpackAsTheirUtf8BytesInEveryLocale) {
         {"unflagged UTF-8 name", ZipBuilder().unflagged_file("Runtime/ação.txt", text).build(),
          "Runtime/ação.txt"},
     };
-    for (const char* locale : kProcessLocales) {
-        const ScopedProcessLocale processLocale(locale);
-        ASSERT_TRUE(processLocale.set()) << locale;
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(row.what) + " in the locale " + locale);
-            folder_.remove("cache");
-            put_bundle(row.archive);
-            QString error;
-            EXPECT_FALSE(runtime_root(&error).isEmpty()) << error.toStdString();
-            EXPECT_EQ(folder_.read_file("cache/MazzleRidazo/" + kit_bundle::sha256_hex(row.archive) + "/" +
-                                        row.unpacked),
-                      text);
+    const QString noUtf8Locale = QStringLiteral(": sem localidade UTF-8 para ler os nomes do arquivo");
+    for (const bool withCUtf8 : {true, false}) {
+        std::optional<ScopedSystemWithoutCUtf8> system;
+        if (!withCUtf8) system.emplace();
+        for (const char* locale : kProcessLocales) {
+            const ScopedProcessLocale processLocale(locale);
+            ASSERT_TRUE(processLocale.set()) << locale;
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(row.what) + " in the locale " + locale +
+                             (withCUtf8 ? "" : " without C.UTF-8"));
+                folder_.remove("cache");
+                put_bundle(row.archive);
+                const locale_t threadLocale = uselocale(locale_t(0));
+                QString error;
+                const QString root = runtime_root(&error);
+                EXPECT_EQ(uselocale(locale_t(0)), threadLocale);
+                const bool ascii = std::all_of(row.unpacked.begin(), row.unpacked.end(),
+                                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                if (withCUtf8 || std::string(locale) != "C" || ascii) {
+                    EXPECT_FALSE(root.isEmpty()) << error.toStdString();
+                    EXPECT_EQ(folder_.read_file("cache/MazzleRidazo/" + kit_bundle::sha256_hex(row.archive) +
+                                                "/" + row.unpacked),
+                              text);
+                } else {
+                    EXPECT_TRUE(root.isEmpty());
+                    EXPECT_TRUE(error.startsWith(QStringLiteral("caminho recusado no arquivo: ")))
+                        << error.toStdString();
+                    EXPECT_TRUE(error.endsWith(noUtf8Locale)) << error.toStdString();
+                    EXPECT_TRUE(folder_.names("cache/MazzleRidazo").empty());
+                }
+            }
         }
     }
 }
@@ -95,7 +123,7 @@ TEST_F(RuntimeRootTest, SecondCallAnswersTheSamePathAndExtractsNothing) {
 }
 
 // Each is refused as an invalid archive, with a line naming the archive and
-// what is wrong with its digest value.
+// one saying what is wrong with its digest value.
 TEST_F(RuntimeRootTest, ValuesAndArchivesThatDisagreeAnswerNoneAndMakeNothing) {
     const std::vector<uint8_t> archive = small_archive();
     const std::string digest = kit_bundle::sha256_hex(archive);
@@ -105,11 +133,12 @@ TEST_F(RuntimeRootTest, ValuesAndArchivesThatDisagreeAnswerNoneAndMakeNothing) {
     std::vector<uint8_t> changed = archive;
     changed.back() ^= 0x01;
     const auto value = [](const std::string& text) { return "{\"MazzleAssetSHA256\": \"" + text + "\"}"; };
-    const std::string invalid = "arquivo inválido\n" + folder_.at("bundle/GameAssets.zip");
+    // The archive's path on a line of its own, which the alert keeps whole.
+    const std::string invalid = "arquivo inválido\n    " + folder_.at("bundle/GameAssets.zip") + "\n";
     const std::string malformed =
-        ": MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)";
-    const std::string missing = ": MazzleAssetSHA256 ausente em Info.json";
-    const std::string mismatch = " não corresponde a MazzleAssetSHA256 em Info.json";
+        "MazzleAssetSHA256 inválido em Info.json (esperados 64 dígitos hexadecimais minúsculos)";
+    const std::string missing = "MazzleAssetSHA256 ausente em Info.json";
+    const std::string mismatch = "não corresponde a MazzleAssetSHA256 em Info.json";
     struct Row {
         const char* what;
         std::vector<uint8_t> archive;
