@@ -3,8 +3,8 @@
 // into the locale's character set (in the C locale it gives none for any
 // accented name; in a UTF-8 one it gives the name in composed form, NFC) and
 // hands an unflagged name's bytes over as they are. So the archive is read
-// with UTF-8 as the thread's character set, and every name is checked here as
-// UTF-8 before it is used.
+// with UTF-8 as the thread's character set wherever the system has a UTF-8
+// locale, and every name is checked here as UTF-8 before it is used.
 #pragma once
 
 #include <locale.h>

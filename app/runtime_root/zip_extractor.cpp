@@ -71,13 +71,12 @@ class Extractor {
     bool entry(archive_entry* header) {
         ++entries_;
         const char* name = archive_entry_pathname(header);
-        const char* unreadable = utf8Names_ ? kNotUtf8 : kNoUtf8Locale;
         // libarchive drops a name it cannot convert, bytes and all: the entry
         // is named by its place in the archive.
         if (name == nullptr) {
             *error_ = QStringLiteral("%1 entrada %2: %3")
                           .arg(QString::fromUtf8(kBadPath), QString::number(entries_),
-                               QString::fromUtf8(unreadable));
+                               QString::fromUtf8(utf8Names_ ? kNotUtf8 : kNoUtf8Locale));
             return false;
         }
         path_ = name;
